@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The diagnostic lines on standard error keep the shape that scripts around
+// the tool have always read: every item is followed by one blank, and a
+// string item stands between double quotes, unescaped.
+QString debugTextItem(const QString &text);
+QString debugStringItem(const QString &text);
+
+// Writes one line through Qt's debug output exactly as given.
+void writeDebugLine(const QString &line);

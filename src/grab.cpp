@@ -1,0 +1,62 @@
+#include "grab.h"
+
+#include "program.h"
+#include "progress.h"
+#include "readabletime.h"
+
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <charconv>
+
+QString seekTimeText(double seconds)
+{
+    // std::to_chars ignores the locale that QApplication installs with
+    // setlocale(), so a Polish desktop still gets a decimal point.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 6).ptr;
+    return QString::fromLatin1(text, end - text);
+}
+
+QStringList grabArguments(const QString &seekTime, const QString &moviePath)
+{
+    // -ss before -i seeks the input, so ffmpeg decodes from the nearest key frame only.
+    return {QStringLiteral("-ss"), seekTime,
+            QStringLiteral("-i"), pathArgument(moviePath),
+            QStringLiteral("-f"), QStringLiteral("mjpeg"),
+            QStringLiteral("-vframes"), QStringLiteral("1"),
+            QStringLiteral("-y"), QStringLiteral("-an"), QStringLiteral("pipe:1")};
+}
+
+QString grabLabel(int grab, double seconds)
+{
+    return QStringLiteral("Generowanie miniaturki %1/%2 (%3)...")
+        .arg(QString::number(grab), QString::number(grabCount), ReadableTime(float(seconds)));
+}
+
+std::optional<Stop> grabFrames(const QString &path, double grabInterval, QProgressDialog &progress,
+                               Frames &frames)
+{
+    progress.setRange(1, grabCount);
+    for (int grab = 1; grab <= grabCount; ++grab) {
+        const double seconds = grab * grabInterval;
+        const auto output = runProgram(QStringLiteral("./ffmpeg"),
+                                       grabArguments(seekTimeText(seconds), path));
+        if (!output)
+            return Stop::ProgramFailed;
+
+        QPixmap picture;
+        picture.loadFromData(output->standardOutput);
+        frames.pictures.append(picture);
+        if (picture.width() > 0 && picture.height() > 0)
+            frames.size = picture.size();
+
+        if (!showStep(progress, grab, grabLabel(grab, seconds)))
+            return Stop::Cancelled;
+    }
+    if (frames.size.width() <= 0 || frames.size.height() <= 0)
+        QMessageBox::warning(nullptr, QStringLiteral("Blad"),
+                             QStringLiteral("Nie mozna utworzyc miniaturek!"), QMessageBox::Ok,
+                             QMessageBox::NoButton);
+    return std::nullopt;
+}

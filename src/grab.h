@@ -1,0 +1,34 @@
+#pragma once
+
+#include "stop.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QProgressDialog;
+
+inline constexpr int grabCount = 9;
+
+struct Frames {
+    QList<QPixmap> pictures; // one per grab, in grab order; null where nothing decoded
+    QSize size{-1, -1};      // size of the last grab that decoded, (-1, -1) when none did
+};
+
+// A seek time as printf's %.6g writes it in the C locale, whatever the user's locale.
+QString seekTimeText(double seconds);
+
+// ffmpeg's arguments for one JPEG frame at seekTime on its standard output.
+QStringList grabArguments(const QString &seekTime, const QString &moviePath);
+
+// The dialog's label while grab `grab` (1 to 9) at `seconds` is taken.
+QString grabLabel(int grab, double seconds);
+
+// Grabs the nine frames at 1 to 9 times grabInterval, one ffmpeg run each,
+// and warns once when none of them decoded.
+std::optional<Stop> grabFrames(const QString &path, double grabInterval, QProgressDialog &progress,
+                               Frames &frames);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ProgramOutput {
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// Runs an outside program directly (no shell), each argument as one, and
+// blocks until it ends: 30 s for the start, then 30 s for the finish. Exit
+// codes do not count. When either wait fails, writes failureLine (unless
+// empty), kills the program if it still runs and returns nothing.
+std::optional<ProgramOutput> runProgram(const QString &program, const QStringList &arguments,
+                                        const QString &failureLine = {});
+
+// The spelling of a movie path to hand to the outside programs. A relative
+// name that looks like an option ("--LogFile=x") or a protocol
+// ("Film: part 2.mp4") would be misread by them; "./" in front names the very
+// same file without either reading.
+QString pathArgument(const QString &path);
