@@ -1,0 +1,211 @@
+"""Shared pieces of the end-to-end tests: a private X server, a working
+directory with ./ffmpeg and ./mediainfo, the stand-in services, a stand-in
+browser opener, generated movies, and xdotool to answer dialogs."""
+
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from standin import StandIn
+
+THUMBSHEET = os.environ.get("THUMBSHEET", "thumbsheet")
+FFMPEG = shutil.which("ffmpeg") or "/usr/bin/ffmpeg"
+MEDIAINFO = shutil.which("mediainfo") or "/usr/bin/mediainfo"
+MOVIE_CACHE = pathlib.Path(os.environ.get("THUMBSHEET_MOVIE_CACHE",
+                                          pathlib.Path(tempfile.gettempdir()) / "thumbsheet-movies"))
+
+IMAGE_HOST = os.environ.get("THUMBSHEET_IMAGE_HOST", "img.thumbsheet.test")
+PUBLISH_HOST = os.environ.get("THUMBSHEET_PUBLISH_HOST", "site.thumbsheet.test")
+
+
+def make_movie(seconds, size="320x240", rate=5, name=None):
+    """A movie of ffmpeg's test picture and a sine tone, made once and kept
+    in a cache shared by the tests. Returns its path."""
+    MOVIE_CACHE.mkdir(parents=True, exist_ok=True)
+    name = name or f"testsrc-{seconds}s-{size}-{rate}fps.mp4"
+    path = MOVIE_CACHE / name
+    if not path.exists():
+        partial = path.with_suffix(f".{os.getpid()}.part.mp4")
+        subprocess.run(
+            [FFMPEG, "-v", "error", "-y",
+             "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={rate}:duration={seconds}",
+             "-f", "lavfi", "-i", f"sine=frequency=440:duration={seconds}",
+             "-c:v", "libx264", "-preset", "ultrafast", "-g", str(rate * 10),
+             "-c:a", "aac", "-b:a", "32k", "-shortest", str(partial)],
+            check=True)
+        partial.rename(path)
+    return path
+
+
+class XServer:
+    """A private Xvfb, so tests can run side by side without seeing each
+    other's windows."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Run:
+    """One started thumbsheet process."""
+
+    def __init__(self, case, arguments, cwd, env):
+        self.case = case
+        self.process = subprocess.Popen([THUMBSHEET, *arguments], cwd=cwd, env=env,
+                                        stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.stdout = b""
+        self.stderr = b""
+        self.returncode = None
+
+    def wait(self, timeout=120):
+        try:
+            self.stdout, self.stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.stdout, self.stderr = self.process.communicate()
+            self.case.fail(f"thumbsheet still ran after {timeout} s; stderr: {self.stderr!r}")
+        self.returncode = self.process.returncode
+        return self
+
+    def window(self, name, timeout=60):
+        """Waits for a window of this run whose title matches `name` (a regex)."""
+        return self.case.x.window(name, self.process.pid, timeout)
+
+    def windows(self, name):
+        return self.case.x.windows(name, self.process.pid)
+
+
+class X:
+    def __init__(self, env):
+        self.env = env
+
+    def windows(self, name, pid):
+        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(pid), "--name", name],
+                               env=self.env, capture_output=True, text=True)
+        return [line for line in found.stdout.split() if line]
+
+    def window(self, name, pid, timeout=60):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for window in self.windows(name, pid):
+                visible = subprocess.run(["xdotool", "getwindowgeometry", window], env=self.env,
+                                         capture_output=True)
+                if visible.returncode == 0:
+                    return window
+            time.sleep(0.1)
+        raise AssertionError(f"no window named {name!r} appeared within {timeout} s")
+
+    def key(self, window, key):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key], env=self.env, check=True)
+
+    def name(self, window):
+        return subprocess.run(["xdotool", "getwindowname", window], env=self.env,
+                              capture_output=True, text=True).stdout.rstrip("\n")
+
+
+class EndToEnd(unittest.TestCase):
+    """Each test gets a fresh working directory holding ./ffmpeg and
+    ./mediainfo (the real programs unless replaced), a bin directory on PATH
+    with a recording xdg-open, and a fresh stand-in for both services."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xserver = XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.stop()
+
+    def setUp(self):
+        self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="thumbsheet-e2e-"))
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.work = self.tmp / "work"
+        self.bin = self.tmp / "bin"
+        runtime = self.tmp / "runtime"
+        for directory in (self.work, self.bin, runtime):
+            directory.mkdir()
+        runtime.chmod(0o700)
+        self.use_real_tools()
+        self.opened = self.tmp / "opened-urls"
+        self.write_script(self.bin / "xdg-open", f'printf "%s\\n" "$1" >> "{self.opened}"\n')
+
+        self.standin = StandIn().start()
+        self.addCleanup(self.standin.stop)
+        self.env = {
+            "PATH": f"{self.bin}:/usr/bin:/bin",
+            "HOME": str(self.tmp),
+            "DISPLAY": self.xserver.display,
+            "XDG_RUNTIME_DIR": str(runtime),
+            "http_proxy": self.standin.proxy,
+            "no_proxy": "",
+            "LANG": "C.UTF-8",
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        self.x = X(self.env)
+
+    # --- the working directory's programs ---
+
+    def use_real_tools(self):
+        for name, target in (("ffmpeg", FFMPEG), ("mediainfo", MEDIAINFO)):
+            link = self.work / name
+            if link.exists() or link.is_symlink():
+                link.unlink()
+            link.symlink_to(target)
+
+    def write_script(self, path, body):
+        path = pathlib.Path(path)
+        if path.exists() or path.is_symlink():
+            path.unlink()
+        path.write_text("#!/bin/sh\n" + body)
+        path.chmod(0o755)
+        return path
+
+    def fake_tool(self, name, body):
+        """Replaces ./ffmpeg or ./mediainfo by a shell script. Every run's
+        arguments are appended, one per line and a blank line after, to
+        the file <name>.calls in the temporary directory."""
+        calls = self.tmp / f"{name}.calls"
+        record = f'for a in "$@"; do printf "%s\\n" "$a"; done >> "{calls}"; echo >> "{calls}"\n'
+        return self.write_script(self.work / name, record + body)
+
+    def recording_tool(self, name, real):
+        """./name runs the real program after recording its arguments."""
+        return self.fake_tool(name, f'exec "{real}" "$@"\n')
+
+    def calls(self, name):
+        """The recorded runs of a fake tool, each a list of its arguments."""
+        path = self.tmp / f"{name}.calls"
+        if not path.exists():
+            return []
+        runs = path.read_text().split("\n\n")
+        return [run.split("\n") for run in runs if run]
+
+    def opened_urls(self):
+        return self.opened.read_text().splitlines() if self.opened.exists() else []
+
+    # --- running ---
+
+    def start(self, *arguments):
+        return Run(self, [str(a) for a in arguments], self.work, self.env)
+
+    def run_thumbsheet(self, *arguments, timeout=120):
+        return self.start(*arguments).wait(timeout)
