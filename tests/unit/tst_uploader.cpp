@@ -1,0 +1,201 @@
+// The uploader's progress reports: the percentage arithmetic, what the slot
+// does to the shared progress dialog, the cancel, and the class's meta-object.
+
+#include "imguploader.h"
+
+#include <QProgressDialog>
+#include <QtTest>
+
+#include <climits>
+
+namespace {
+constexpr int noPercentage = INT_MIN;
+constexpr qint64 twoTo55 = qint64(1) << 55;
+constexpr qint64 twoTo62 = qint64(1) << 62;
+
+// The dialog as the run sets it up during an upload: range 0 to 100, no
+// automatic reset or close, and some value left over from before.
+struct UploadDialog {
+    UploadDialog()
+    {
+        dialog.setAutoReset(false);
+        dialog.setAutoClose(false);
+        dialog.setRange(0, 100);
+        dialog.setValue(leftOverValue);
+        dialog.setLabelText(leftOverLabel);
+    }
+    static constexpr int leftOverValue = 42;
+    inline static const QString leftOverLabel = QStringLiteral("Generowanie miniaturki 9/9 (00:08:00)...");
+    QProgressDialog dialog;
+};
+
+bool report(ImgUploader &uploader, qint64 sent, qint64 total)
+{
+    return QMetaObject::invokeMethod(&uploader, "progress", Qt::DirectConnection,
+                                     Q_ARG(qint64, sent), Q_ARG(qint64, total));
+}
+} // namespace
+
+class UploaderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void progressPercent_truncatesExactQuotient_data();
+    void progressPercent_truncatesExactQuotient();
+    void progress_setsValueInRangeAndLabel_data();
+    void progress_setsValueInRangeAndLabel();
+    void progress_dialogNotCancelled_leavesWaitRunning();
+    void metaObject_hasOnePrivateProgressSlot();
+    // Last: QCoreApplication::exit marks the thread as quitting, after which
+    // no nested event loop of this process runs again.
+    void progress_dialogCancelled_exitsWaitWithOne();
+};
+
+void UploaderTest::progressPercent_truncatesExactQuotient_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("percent");
+
+    QTest::newRow("0 of 0") << qint64(0) << qint64(0) << noPercentage;
+    QTest::newRow("5 of 0") << qint64(5) << qint64(0) << noPercentage;
+    QTest::newRow("-5 of 0") << qint64(-5) << qint64(0) << noPercentage;
+    QTest::newRow("0 of unknown (-1)") << qint64(0) << qint64(-1) << 0;
+    QTest::newRow("all sent") << qint64(25733) << qint64(25733) << 100;
+    QTest::newRow("1 of 3") << qint64(1) << qint64(3) << 33;
+    QTest::newRow("2 of 3 truncates, not 67") << qint64(2) << qint64(3) << 66;
+    QTest::newRow("999 of 1000 truncates, not 100") << qint64(999) << qint64(1000) << 99;
+    QTest::newRow("1 of 200 truncates to 0") << qint64(1) << qint64(200) << 0;
+    QTest::newRow("-1 of 200 truncates toward zero") << qint64(-1) << qint64(200) << 0;
+    QTest::newRow("negative total") << qint64(5) << qint64(-10) << -50;
+    QTest::newRow("sent above total") << qint64(200) << qint64(100) << 200;
+
+    QTest::newRow("largest int quotient") << qint64(2147483647) << qint64(100) << INT_MAX;
+    QTest::newRow("just above int") << qint64(2147483648) << qint64(100) << noPercentage;
+    QTest::newRow("21474836 of 1 fits") << qint64(21474836) << qint64(1) << 2147483600;
+    QTest::newRow("21474837 of 1 leaves 32 bits") << qint64(21474837) << qint64(1) << noPercentage;
+    QTest::newRow("-21474836 of 1 fits") << qint64(-21474836) << qint64(1) << -2147483600;
+    QTest::newRow("-21474837 of 1 leaves 32 bits") << qint64(-21474837) << qint64(1) << noPercentage;
+    QTest::newRow("2^40 of 1") << (qint64(1) << 40) << qint64(1) << noPercentage;
+    QTest::newRow("largest sent of 1") << LLONG_MAX << qint64(1) << noPercentage;
+
+    // Double precision would round sent up to total and give 100.
+    QTest::newRow("2^55-1 of 2^55") << twoTo55 - 1 << twoTo55 << 99;
+    QTest::newRow("2^62-1 of 2^62") << twoTo62 - 1 << twoTo62 << 99;
+    QTest::newRow("2^62-1 of 2^62-1") << twoTo62 - 1 << twoTo62 - 1 << 100;
+    QTest::newRow("2^62+3 of 3*2^60") << twoTo62 + 3 << 3 * (qint64(1) << 60) << 133;
+}
+
+void UploaderTest::progressPercent_truncatesExactQuotient()
+{
+    QFETCH(qint64, sent);
+    QFETCH(qint64, total);
+    QFETCH(int, percent);
+
+    QCOMPARE(progressPercent(sent, total), percent);
+}
+
+void UploaderTest::progress_setsValueInRangeAndLabel_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("value");
+
+    const int kept = UploadDialog::leftOverValue;
+    QTest::newRow("1 of 3") << qint64(1) << qint64(3) << 33;
+    QTest::newRow("2 of 3") << qint64(2) << qint64(3) << 66;
+    QTest::newRow("999 of 1000") << qint64(999) << qint64(1000) << 99;
+    QTest::newRow("all sent, no reset") << qint64(700) << qint64(700) << 100;
+    QTest::newRow("0 of unknown") << qint64(0) << qint64(-1) << 0;
+    QTest::newRow("0 of 0 keeps the bar") << qint64(0) << qint64(0) << kept;
+    QTest::newRow("negative total keeps the bar") << qint64(5) << qint64(-10) << kept;
+    QTest::newRow("sent above total keeps the bar") << qint64(200) << qint64(100) << kept;
+    QTest::newRow("beyond 32 bits keeps the bar") << LLONG_MAX << qint64(1) << kept;
+}
+
+void UploaderTest::progress_setsValueInRangeAndLabel()
+{
+    QFETCH(qint64, sent);
+    QFETCH(qint64, total);
+    QFETCH(int, value);
+
+    UploadDialog upload;
+    ImgUploader uploader(&upload.dialog);
+    QVERIFY(report(uploader, sent, total));
+
+    QCOMPARE(upload.dialog.value(), value);
+    QCOMPARE(upload.dialog.minimum(), 0);
+    QCOMPARE(upload.dialog.maximum(), 100);
+    // Before any upload the uploader's label is null: the report replaces
+    // the previous step's label with it.
+    QVERIFY2(upload.dialog.labelText().isEmpty(), qPrintable(upload.dialog.labelText()));
+    QVERIFY(!upload.dialog.wasCanceled());
+}
+
+void UploaderTest::progress_dialogNotCancelled_leavesWaitRunning()
+{
+    UploadDialog upload;
+    ImgUploader uploader(&upload.dialog);
+
+    QEventLoop wait;
+    bool reported = false;
+    QTimer::singleShot(0, &wait, [&] { reported = report(uploader, 1, 3); });
+    QTimer::singleShot(50, &wait, [&] { wait.exit(7); });
+    QCOMPARE(wait.exec(), 7);
+    QVERIFY(reported);
+    QCOMPARE(upload.dialog.value(), 33);
+}
+
+void UploaderTest::progress_dialogCancelled_exitsWaitWithOne()
+{
+    UploadDialog upload;
+    ImgUploader uploader(&upload.dialog);
+    upload.dialog.cancel();
+    QVERIFY(upload.dialog.wasCanceled());
+
+    QEventLoop wait;
+    bool reported = false;
+    QTimer::singleShot(0, &wait, [&] { reported = report(uploader, 2, 3); });
+    QTimer::singleShot(5000, &wait, [&] { wait.exit(7); });
+    QCOMPARE(wait.exec(), 1);
+    QVERIFY(reported);
+    // The report still sets value and label before the exit.
+    QCOMPARE(upload.dialog.value(), 66);
+    QVERIFY(upload.dialog.labelText().isEmpty());
+}
+
+void UploaderTest::metaObject_hasOnePrivateProgressSlot()
+{
+    const QMetaObject &meta = ImgUploader::staticMetaObject;
+    QCOMPARE(meta.className(), "ImgUploader");
+    QCOMPARE(meta.superClass(), &QObject::staticMetaObject);
+
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 1);
+    const QMetaMethod progress = meta.method(meta.methodOffset());
+    // Qt 6's moc spells qint64 as qlonglong; string connections normalise the same way.
+    QCOMPARE(meta.indexOfSlot(QMetaObject::normalizedSignature("progress(qint64,qint64)")),
+             meta.methodOffset());
+    QCOMPARE(progress.parameterType(0), qMetaTypeId<qint64>());
+    QCOMPARE(progress.parameterType(1), qMetaTypeId<qint64>());
+    QCOMPARE(progress.methodType(), QMetaMethod::Slot);
+    QCOMPARE(progress.access(), QMetaMethod::Private);
+    QCOMPARE(progress.returnType(), int(QMetaType::Void));
+    QCOMPARE(progress.parameterNames(), (QList<QByteArray>{"sent", "total"}));
+
+    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
+    QCOMPARE(meta.enumeratorCount(), meta.enumeratorOffset());
+    QCOMPARE(meta.classInfoCount(), meta.classInfoOffset());
+    QCOMPARE(meta.constructorCount(), 0);
+
+    QProgressDialog dialog;
+    ImgUploader uploader(&dialog);
+    QObject *object = &uploader;
+    QCOMPARE(object->qt_metacast("ImgUploader"), static_cast<void *>(&uploader));
+    QCOMPARE(qobject_cast<ImgUploader *>(object), &uploader);
+    QVERIFY(!object->qt_metacast("QProgressDialog"));
+    QVERIFY(!object->parent());
+}
+
+QTEST_MAIN(UploaderTest)
+#include "tst_uploader.moc"
