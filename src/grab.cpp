@@ -9,6 +9,19 @@
 
 #include <charconv>
 
+namespace {
+// Files a grab's output in grab order; output that does not decode leaves a
+// null picture in its place.
+void addFrame(Frames &frames, const QByteArray &output)
+{
+    QPixmap picture;
+    picture.loadFromData(output);
+    frames.pictures.append(picture);
+    if (picture.width() > 0 && picture.height() > 0)
+        frames.size = picture.size();
+}
+} // namespace
+
 QString seekTimeText(double seconds)
 {
     // std::to_chars ignores the locale that QApplication installs with
@@ -38,22 +51,26 @@ std::optional<Stop> grabFrames(const QString &path, double grabInterval, QProgre
                                Frames &frames)
 {
     progress.setRange(1, grabCount);
+    // Each grab's picture is decoded while ffmpeg works on the next one.
+    std::optional<QByteArray> undecoded;
+    const auto decodeWaiting = [&] {
+        if (undecoded)
+            addFrame(frames, *undecoded);
+        undecoded.reset();
+    };
     for (int grab = 1; grab <= grabCount; ++grab) {
         const double seconds = grab * grabInterval;
-        const auto output = runProgram(QStringLiteral("./ffmpeg"),
-                                       grabArguments(seekTimeText(seconds), path));
+        const auto output = runProgram(QStringLiteral("./ffmpeg"), grabArguments(seekTimeText(seconds), path),
+                                       {}, decodeWaiting);
         if (!output)
             return Stop::ProgramFailed;
-
-        QPixmap picture;
-        picture.loadFromData(output->standardOutput);
-        frames.pictures.append(picture);
-        if (picture.width() > 0 && picture.height() > 0)
-            frames.size = picture.size();
+        undecoded = output->standardOutput;
 
         if (!showStep(progress, grab, grabLabel(grab, seconds)))
             return Stop::Cancelled;
     }
+    decodeWaiting();
+
     if (frames.size.width() <= 0 || frames.size.height() <= 0)
         QMessageBox::warning(nullptr, QStringLiteral("Blad"),
                              QStringLiteral("Nie mozna utworzyc miniaturek!"), QMessageBox::Ok,

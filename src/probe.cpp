@@ -29,7 +29,8 @@ double grabIntervalFor(double duration)
     return (duration - secondsAfterLastGrab) / intervals;
 }
 
-std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval)
+std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval,
+                               const std::function<void()> &meanwhile)
 {
     const QString movie = pathArgument(path);
 
@@ -40,7 +41,7 @@ std::optional<Stop> probeMovie(const QString &path, File &record, double &grabIn
     record.mediaInfo = latin1UpToNul(mediaInfo->standardOutput);
 
     const auto probe = runProgram(QStringLiteral("./ffmpeg"), {QStringLiteral("-i"), movie},
-                                  QStringLiteral("Could not start ffmpeg"));
+                                  QStringLiteral("Could not start ffmpeg"), meanwhile);
     if (!probe)
         return Stop::ProgramFailed;
     grabInterval = grabIntervalFor(parseDuration(latin1UpToNul(probe->standardError)));

@@ -2,19 +2,33 @@
 
 #include "debugline.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace {
 constexpr int startLimitMs = 30000;
 constexpr int finishLimitMs = 30000;
+
+bool startAndFinish(QProcess &process, const std::function<void()> &meanwhile)
+{
+    if (!process.waitForStarted(startLimitMs))
+        return false;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (meanwhile)
+        meanwhile();
+    return process.waitForFinished(int(std::max<qint64>(0, finishLimitMs - sinceStart.elapsed())));
+}
 } // namespace
 
 std::optional<ProgramOutput> runProgram(const QString &program, const QStringList &arguments,
-                                        const QString &failureLine)
+                                        const QString &failureLine, const std::function<void()> &meanwhile)
 {
     QProcess process;
     process.start(program, arguments, QIODevice::ReadWrite);
-    if (process.waitForStarted(startLimitMs) && process.waitForFinished(finishLimitMs))
+    if (startAndFinish(process, meanwhile))
         return ProgramOutput{process.readAllStandardOutput(), process.readAllStandardError()};
 
     if (!failureLine.isEmpty())

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct ProgramOutput {
@@ -15,8 +16,11 @@ struct ProgramOutput {
 // blocks until it ends: 30 s for the start, then 30 s for the finish. Exit
 // codes do not count. When either wait fails, writes failureLine (unless
 // empty), kills the program if it still runs and returns nothing.
+// `meanwhile`, when given, runs once the start is confirmed, while the
+// program works, so that the tool's own work hides behind the program's.
 std::optional<ProgramOutput> runProgram(const QString &program, const QStringList &arguments,
-                                        const QString &failureLine = {});
+                                        const QString &failureLine = {},
+                                        const std::function<void()> &meanwhile = {});
 
 // The spelling of a movie path to hand to the outside programs. A relative
 // name that looks like an option ("--LogFile=x") or a protocol

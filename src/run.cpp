@@ -79,8 +79,11 @@ int run()
             continue;
         File record;
 
+        // The identifier's 10 MiB are read while ffmpeg probes the movie.
+        QString fileHash;
         double grabInterval = 0;
-        if (const auto stop = probeMovie(path, record, grabInterval))
+        if (const auto stop = probeMovie(path, record, grabInterval,
+                                         [&] { fileHash = NapiProjekt::checksum(path); }))
             return exitStatus(*stop);
 
         Frames frames;
@@ -93,7 +96,7 @@ int run()
             return exitStatus(*stop);
         const QByteArray png = encodedImage(sheet, "PNG");
 
-        record.fileHash = NapiProjekt::checksum(path);
+        record.fileHash = fileHash;
         record.thumbnailUrl = uploader.Upload(png, QStringLiteral("thumbs.png"), QStringLiteral("image/png"),
                                               QStringLiteral("Wysylanie miniaturek..."));
         if (progress.wasCanceled())
