@@ -44,12 +44,20 @@ QString ImgUploader::Upload(const QByteArray &data, const QString &fileName,
         uploadBody);
     progressDialog->setMaximum(100);
     progressDialog->setMinimum(0);
-    connect(reply, &QNetworkReply::uploadProgress, this, &ImgUploader::progress);
+    // The slot sets the dialog's value, which processes events. Doing that
+    // inside the reply's own signal can stall Qt's resending of the request
+    // after the host closed the connection, and the wait would never end; so
+    // the reports are queued and shown from the wait's event loop.
+    connect(reply, &QNetworkReply::uploadProgress, this, &ImgUploader::progress, Qt::QueuedConnection);
     waitForReply(reply);
+    // Reports still queued belong to this upload: show them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 
     const QString link = extractDirectLink(latin1UpToNul(reply->readAll()));
     // Deleting the reply now abandons a transfer that a cancel interrupted.
     delete reply;
+    // No report of this upload may reach the dialog after it.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     return link;
 }
 

@@ -2,15 +2,18 @@
 directory with ./ffmpeg and ./mediainfo, the stand-in services, a stand-in
 browser opener, generated movies, and xdotool to answer dialogs."""
 
+import hashlib
 import os
 import pathlib
+import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 
-from standin import StandIn
+from standin import StandIn, multipart_parts
 
 THUMBSHEET = os.environ.get("THUMBSHEET", "thumbsheet")
 FFMPEG = shutil.which("ffmpeg") or "/usr/bin/ffmpeg"
@@ -39,6 +42,66 @@ def make_movie(seconds, size="320x240", rate=5, name=None):
             check=True)
         partial.rename(path)
     return path
+
+
+def make_frame(size="320x240"):
+    """One JPEG picture of ffmpeg's test picture, as a grab delivers it, made
+    once and cached with the movies. Returns its path."""
+    MOVIE_CACHE.mkdir(parents=True, exist_ok=True)
+    path = MOVIE_CACHE / f"frame-{size}.jpg"
+    if not path.exists():
+        partial = path.with_suffix(f".{os.getpid()}.part.jpg")
+        subprocess.run([FFMPEG, "-v", "error", "-y", "-f", "lavfi", "-i", f"testsrc2=size={size}",
+                        "-frames:v", "1", "-f", "mjpeg", str(partial)], check=True)
+        partial.rename(path)
+    return path
+
+
+def png_size(data):
+    """(width, height) from a PNG's header; fails on anything else."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        raise AssertionError(f"not a PNG: {data[:16]!r}")
+    return struct.unpack(">II", data[16:24])
+
+
+def uploaded_file(request):
+    """(file name, content type, bytes) of the image in an upload request."""
+    boundary = request.headers.get("Content-Type", "").partition("boundary=")[2].encode("latin-1")
+    for head, content in multipart_parts(request.body, boundary):
+        if 'name="file_0"' in head:
+            name = re.search(r'filename="([^"]*)"', head)
+            kind = re.search(r"(?im)^content-type:\s*(.*)$", head)
+            return (name.group(1) if name else None, kind.group(1).strip() if kind else None, content)
+    raise AssertionError(f"no file in the upload {request!r}")
+
+
+def movie_identifier(path):
+    """MD5 of the first 10 MiB of the file, in lowercase hex."""
+    with open(path, "rb") as movie:
+        return hashlib.md5(movie.read(10 * 1024 * 1024)).hexdigest()
+
+
+def release_page(movie_id):
+    return f"http://{PUBLISH_HOST}/generator/?id={movie_id}"
+
+
+def final_url_line(movie_id):
+    """The line the run ends with on standard error."""
+    return f'"Final url: {release_page(movie_id)}" \n'.encode()
+
+
+def percent_encoded(text):
+    """text as UTF-8 with every byte but A-Z a-z 0-9 - . _ ~ written %XX."""
+    kept = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"
+    return "".join(chr(byte) if byte in kept else f"%{byte:02X}" for byte in text.encode("utf-8"))
+
+
+def form_body(mi, th, fn, sc, movie_id):
+    """The publishing form as the site gets it: mi, th and sc are lists
+    (joined by {splitter}, joined by ";", each followed by ";")."""
+    values = ("{splitter}".join(mi), ";".join(th), fn, "".join(link + ";" for link in sc))
+    encoded = [percent_encoded(value) for value in values]
+    return "mi={}&th={}&fn={}&sc={}&id=".format(*encoded).encode("ascii") + movie_id.encode("ascii")
 
 
 class XServer:
@@ -191,6 +254,21 @@ class EndToEnd(unittest.TestCase):
         """./name runs the real program after recording its arguments."""
         return self.fake_tool(name, f'exec "{real}" "$@"\n')
 
+    def fake_ffmpeg(self, probe_stderr="", frame=None, exit_code=0):
+        """./ffmpeg as a recording script: asked "-i" first (the duration
+        probe) it writes probe_stderr to standard error; asked for a grab it
+        writes the file `frame` to standard output (nothing when None). Either
+        way it ends with exit_code."""
+        quoted = "'" + probe_stderr.replace("'", "'\\''") + "'"
+        grab = f'cat "{frame}"' if frame else ":"
+        return self.fake_tool("ffmpeg", f"""if [ "$1" = "-i" ]; then
+  printf '%s' {quoted} >&2
+else
+  {grab}
+fi
+exit {exit_code}
+""")
+
     def calls(self, name):
         """The recorded runs of a fake tool, each a list of its arguments."""
         path = self.tmp / f"{name}.calls"
@@ -198,6 +276,13 @@ class EndToEnd(unittest.TestCase):
             return []
         runs = path.read_text().split("\n\n")
         return [run.split("\n") for run in runs if run]
+
+    def mediainfo_text(self, argument):
+        """What the real mediainfo says about `argument` in the working
+        directory, read as Latin-1 up to the first NUL."""
+        output = subprocess.run([MEDIAINFO, argument], cwd=self.work, env=self.env,
+                                capture_output=True, check=True).stdout
+        return output.split(b"\0")[0].decode("latin-1")
 
     def opened_urls(self):
         return self.opened.read_text().splitlines() if self.opened.exists() else []

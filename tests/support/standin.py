@@ -12,6 +12,8 @@ Run on its own for a person to look at a run:  python3 standin.py --port 8765
 import argparse
 import html
 import http.server
+import ipaddress
+import sys
 import threading
 import time
 import urllib.parse
@@ -27,6 +29,14 @@ class Request:
         self.query = parts.query
         self.headers = headers
         self.body = body
+        self.link = None  # for an upload: the link its answer page offered ("" for none)
+
+    def header(self, name):
+        """A header's value, its name compared without regard to case."""
+        for key, value in self.headers.items():
+            if key.lower() == name.lower():
+                return value
+        return None
 
     def __repr__(self):
         return f"Request({self.method} {self.url}, {len(self.body)} bytes)"
@@ -48,6 +58,16 @@ def multipart_parts(body, boundary):
     return parts
 
 
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A held answer whose client has gone away is expected; anything
+        # else is a fault of the stand-in and is reported.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class StandIn:
     """Both services on one loopback port. Behaviour for the next answers is
     set through the attributes below; every request is kept in `requests`."""
@@ -57,14 +77,14 @@ class StandIn:
         self.images = {}          # path -> (content type, bytes)
         self.releases = {}        # id -> parsed form
         self.upload_mode = "ok"   # ok | nolink | status404 | redirect | close | hold
+        self.upload_modes = []    # modes for the next uploads, one each, before upload_mode
         self.form_mode = "ok"     # ok | status500 | hold
         self.upload_delay = 0.0   # seconds before an upload is answered
         self.released = threading.Event()  # set to let held answers go
         self.request_seen = threading.Condition()
         self._counter = 0
         handler = self._handler_class()
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-        self.server.daemon_threads = True
+        self.server = _Server(("127.0.0.1", port), handler)
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
@@ -167,7 +187,8 @@ class StandIn:
                     self._answer(404, b"not here")
 
             def _upload(self, request):
-                mode = standin.upload_mode
+                with standin.request_seen:
+                    mode = standin.upload_modes.pop(0) if standin.upload_modes else standin.upload_mode
                 if standin.upload_delay:
                     time.sleep(standin.upload_delay)
                 if mode == "hold":
@@ -179,6 +200,7 @@ class StandIn:
                 link = standin._store_upload(request)
                 page = (f'<html><body><input type="text" value="{html.escape(link or "")}">\n'
                         f'  Direct link to image</body></html>').encode("latin-1")
+                request.link = "" if mode == "nolink" else link or ""
                 if mode == "nolink":
                     self._answer(200, b"<html><body>Upload failed</body></html>")
                 elif mode == "status404":
@@ -206,8 +228,8 @@ class StandIn:
                 if values is None:
                     self._answer(404, b"<html><body>No such release</body></html>")
                     return
-                sheets = [u for u in values.get("th", "").split(";") if u]
-                shots = [u for u in values.get("sc", "").split(";") if u]
+                sheets = [self._image_source(request, u) for u in values.get("th", "").split(";") if u]
+                shots = [self._image_source(request, u) for u in values.get("sc", "").split(";") if u]
                 infos = values.get("mi", "").split("{splitter}")
                 out = [f"<html><head><title>{html.escape(values.get('fn', ''))}</title></head><body>",
                        f"<h1>{html.escape(values.get('fn', ''))}</h1>"]
@@ -220,7 +242,22 @@ class StandIn:
                 out.append("</body></html>")
                 self._answer(200, "\n".join(out).encode("utf-8"))
 
+            def _image_source(self, request, link):
+                # A page asked for at the stand-in's own address, not through
+                # the proxy, gets its stored images from there too.
+                path = urllib.parse.urlsplit(link).path
+                if _is_loopback(request.host) and path in standin.images:
+                    return path
+                return link
+
         return Handler
+
+
+def _is_loopback(host):
+    try:
+        return ipaddress.ip_address(host).is_loopback
+    except ValueError:
+        return host == "localhost"
 
 
 def main():
