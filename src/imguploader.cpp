@@ -45,9 +45,10 @@ QString ImgUploader::Upload(const QByteArray &data, const QString &fileName,
     progressDialog->setMaximum(100);
     progressDialog->setMinimum(0);
     // The slot sets the dialog's value, which processes events. Doing that
-    // inside the reply's own signal can stall Qt's resending of the request
-    // after the host closed the connection, and the wait would never end; so
-    // the reports are queued and shown from the wait's event loop.
+    // inside the reply's own signal upsets Qt's upload bookkeeping: the next
+    // chunk, or the resend after the host closed the connection, is never
+    // written and the wait never ends. So the reports are queued and shown
+    // from the wait's own event loop.
     connect(reply, &QNetworkReply::uploadProgress, this, &ImgUploader::progress, Qt::QueuedConnection);
     waitForReply(reply);
     // Reports still queued belong to this upload: show them now.

@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from standin import StandIn, multipart_parts
 
@@ -286,6 +287,14 @@ exit {exit_code}
 
     def opened_urls(self):
         return self.opened.read_text().splitlines() if self.opened.exists() else []
+
+    def posted_form(self):
+        """The fields of the one form the run posted, decoded."""
+        forms = self.standin.forms()
+        self.assertEqual(len(forms), 1, "not exactly one form was posted")
+        fields = urllib.parse.parse_qs(forms[0].body.decode("ascii"), keep_blank_values=True,
+                                       strict_parsing=True)
+        return {key: values[0] for key, values in fields.items()}
 
     # --- running ---
 

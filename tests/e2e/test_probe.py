@@ -1,0 +1,170 @@
+"""Asking mediainfo and ffmpeg about each movie: what they are given, what is
+made of their output, and how the run ends when one of them fails."""
+
+import hashlib
+import os
+import pathlib
+import time
+import unittest
+
+from harness import (FFMPEG, IMAGE_HOST, MEDIAINFO, EndToEnd, final_url_line, make_frame, make_movie,
+                     movie_identifier, png_size, release_page, uploaded_file)
+
+GRAB_TAIL = ["-f", "mjpeg", "-vframes", "1", "-y", "-an", "pipe:1"]
+DESTROYED = b"QProcess: Destroyed while process is still running.\n"
+
+
+def alive(pid):
+    """True while the process exists and is not a zombie."""
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except FileNotFoundError:
+        return False
+    return stat.rpartition(")")[2].split()[0] != "Z"
+
+
+class Probe(EndToEnd):
+    def assert_run_stopped(self, run, stderr):
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stderr, stderr)
+        self.assertEqual(self.standin.requests, [])
+        self.assertEqual(self.opened_urls(), [])
+
+    def movie(self, name="film.mp4"):
+        (self.work / name).write_bytes(b"not really a movie")
+        return name
+
+    # --- a program that cannot be started ---
+
+    def test_mediainfoUnstartable_reportedAndFfmpegNeverStarted(self):
+        mediainfo = self.work / "mediainfo"
+        unstartable = {
+            "absent": mediainfo.unlink,
+            "not executable": lambda: mediainfo.chmod(0o644),
+            "a directory": lambda: (mediainfo.unlink(), mediainfo.mkdir()),
+        }
+        self.fake_tool("ffmpeg", "")
+        movie = self.movie()
+        for row, make_unstartable in unstartable.items():
+            with self.subTest(mediainfo=row):
+                if mediainfo.is_dir():
+                    mediainfo.rmdir()
+                self.fake_tool("mediainfo", "")
+                make_unstartable()
+                run = self.run_thumbsheet(movie)
+                self.assert_run_stopped(run, b"Could not start mediainfo \n")
+                self.assertEqual(self.calls("ffmpeg"), [])
+
+    def test_ffmpegAbsent_mediainfoRanThenFfmpegReported(self):
+        self.fake_tool("mediainfo", "echo General\n")
+        (self.work / "ffmpeg").unlink()
+        run = self.run_thumbsheet(self.movie())
+        self.assert_run_stopped(run, b"Could not start ffmpeg \n")
+        self.assertEqual(self.calls("mediainfo"), [["./film.mp4"]])
+
+    # --- a program that does not finish in time (30 s each) ---
+
+    def assert_hanging_program_killed(self, failure_line):
+        pid_file = self.tmp / "hanging.pid"
+        started = time.monotonic()
+        run = self.run_thumbsheet(self.movie(), timeout=150)
+        elapsed = time.monotonic() - started
+
+        self.assertTrue(pid_file.exists(), "the hanging program was never started")
+        pid = int(pid_file.read_text())
+        self.addCleanup(lambda: alive(pid) and os.kill(pid, 9))
+        self.assert_run_stopped(run, failure_line + DESTROYED)
+        self.assertFalse(alive(pid), "the hanging program still runs after the run ended")
+        self.assertGreaterEqual(elapsed, 29, "the run gave up before the time limit")
+
+    def test_mediainfoHangs_killedAfterTimeLimitAndReported(self):
+        self.fake_tool("mediainfo", f'echo $$ > "{self.tmp}/hanging.pid"\nexec sleep 60\n')
+        self.fake_tool("ffmpeg", "")
+        self.assert_hanging_program_killed(b"Could not start mediainfo \n")
+        self.assertEqual(self.calls("ffmpeg"), [])
+
+    def test_durationProbeHangs_killedAfterTimeLimitAndReported(self):
+        self.fake_tool("mediainfo", "echo General\n")
+        self.fake_tool("ffmpeg", f'echo $$ > "{self.tmp}/hanging.pid"\nexec sleep 60\n')
+        self.assert_hanging_program_killed(b"Could not start ffmpeg \n")
+        self.assertEqual(self.calls("mediainfo"), [["./film.mp4"]])
+        self.assertEqual(self.calls("ffmpeg"), [["-i", "./film.mp4"]])
+
+    # --- output ---
+
+    def test_programsFailingAfterWriting_outputUsed(self):
+        self.fake_tool("mediainfo", 'printf "General\\nFormat : Fake\\n"\nexit 3\n')
+        self.fake_ffmpeg("Input #0, mov, from './film.mp4':\n  Duration: 00:12:00.00, start: 0.000000\n"
+                         "./film.mp4: Invalid data found when processing input\n",
+                         make_frame(), exit_code=1)
+
+        run = self.run_thumbsheet(self.movie())
+
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stderr, final_url_line(hashlib.md5(b"not really a movie").hexdigest()))
+        # 12 minutes: a grab every (720 - 120) / 9 s.
+        seeks = ["66.6667", "133.333", "200", "266.667", "333.333", "400", "466.667", "533.333", "600"]
+        self.assertEqual(self.calls("ffmpeg"), [["-i", "./film.mp4"]]
+                         + [["-ss", seek, "-i", "./film.mp4"] + GRAB_TAIL for seek in seeks])
+        self.assertEqual(self.posted_form()["mi"], "General\nFormat : Fake\n")
+        # The grabs' pictures came through although ffmpeg said it failed.
+        self.assertEqual(png_size(uploaded_file(self.standin.uploads()[0])[2]), (1036, 783))
+
+    def test_awkwardNames_readAsFilesByRealPrograms(self):
+        names = ["żółć ęą.mp4", "--LogFile=x", "Film: part 2.mp4"]
+        source = make_movie(150)
+        for name in names:
+            (self.work / name).symlink_to(source)
+        self.recording_tool("mediainfo", MEDIAINFO)
+        self.recording_tool("ffmpeg", FFMPEG)
+        before = sorted(os.listdir(self.work))
+        movie_id = movie_identifier(source)
+
+        run = self.run_thumbsheet(*names)
+
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stderr, final_url_line(movie_id))
+        self.assertEqual(sorted(os.listdir(self.work)), before, "a program wrote into the working directory")
+        self.assertEqual(self.calls("mediainfo"), [[f"./{name}"] for name in names])
+        self.assertEqual([call[call.index("-i") + 1] for call in self.calls("ffmpeg")],
+                         [f"./{name}" for name in names for _ in range(10)])
+        form = self.posted_form()
+        infos = form["mi"].split("{splitter}")
+        self.assertEqual(len(infos), len(names))
+        self.assertEqual(form["fn"], "żółć ęą")
+        self.assertEqual(form["th"], ";".join(f"http://{IMAGE_HOST}/images/{n}.png" for n in (1, 2, 3)))
+        for index, name in enumerate(names):
+            with self.subTest(name=name):
+                # Each byte of mediainfo's output is one character of the form.
+                expected = self.mediainfo_text(f"./{name}")
+                self.assertIn("Duration", expected)
+                self.assertIn(f"./{name}".encode().decode("latin-1"), expected)
+                self.assertEqual(infos[index], expected)
+                sheet = uploaded_file(self.standin.uploads()[index])[2]
+                self.assertEqual(png_size(sheet), (1036, 783))
+        self.assertEqual(self.opened_urls(), [release_page(movie_id)])
+
+    def test_blanksQuotesAndDashes_reachEachProgramAsOneArgument(self):
+        (self.work / "sub dir").mkdir()
+        absolute = self.work / "sub dir" / "a \\ $HOME `x` 'b'.mp4"
+        names = ["it's a \"quoted\"  film.mp4", "-dash film.mp4", str(absolute)]
+        for name in names:
+            (self.work / name).write_bytes(name.encode())
+        self.fake_tool("mediainfo", "")
+        self.fake_ffmpeg("Duration: 00:02:30.00\n", make_frame())
+
+        run = self.run_thumbsheet(*names)
+
+        self.assertEqual(run.returncode, 0)
+        arguments = [f"./{names[0]}", f"./{names[1]}", str(absolute)]
+        self.assertEqual(self.calls("mediainfo"), [[argument] for argument in arguments])
+        seeks = ["3.33333", "6.66667", "10", "13.3333", "16.6667", "20", "23.3333", "26.6667", "30"]
+        self.assertEqual(self.calls("ffmpeg"),
+                         [call for argument in arguments
+                          for call in [["-i", argument]]
+                          + [["-ss", seek, "-i", argument] + GRAB_TAIL for seek in seeks]])
+        self.assertEqual(self.posted_form()["fn"], "it's a \"quoted\"  film")
+
+
+if __name__ == "__main__":
+    unittest.main()
