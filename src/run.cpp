@@ -46,8 +46,8 @@ int exitStatus(Stop stop)
     QCoreApplication::exit(1);
     return 1;
 }
-} // namespace
 
+// The movies named on the command line, else those chosen in a file dialog.
 QStringList chooseMovies()
 {
     const QStringList arguments = QCoreApplication::arguments();
@@ -55,6 +55,7 @@ QStringList chooseMovies()
         return arguments.mid(1);
     return QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Wybierz pliki"), QString(), movieFilter);
 }
+} // namespace
 
 int run()
 {

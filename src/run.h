@@ -1,13 +1,6 @@
 #pragma once
 
-#include <QStringList>
-
-class QProgressDialog;
-
 // The tool's whole run, from the choice of the movies to the release page.
 // Returns the exit status: 0 when done, when nothing was chosen or when an
 // outside program failed; 1 when the user cancelled.
 int run();
-
-// The movies named on the command line, else those chosen in a file dialog.
-QStringList chooseMovies();

@@ -6,6 +6,8 @@
 
 #include <QProgressDialog>
 
+namespace {
+// Names and labels count the uploads, not the draws.
 QString screenshotFileName(int uploaded)
 {
     return QStringLiteral("scr%1.jpg").arg(uploaded);
@@ -15,6 +17,7 @@ QString screenshotLabel(int uploaded)
 {
     return QStringLiteral("Wysylanie zrzutu %1/3...").arg(uploaded + 1);
 }
+} // namespace
 
 std::optional<Stop> uploadScreenshots(const QList<QPixmap> &pool, ImgUploader &uploader,
                                       const QProgressDialog &progress, QStringList &urls)

@@ -13,11 +13,6 @@ class QProgressDialog;
 
 inline constexpr int screenshotCount = 3;
 
-// The upload's file name and dialog label for the screenshot with `uploaded`
-// screenshots before it.
-QString screenshotFileName(int uploaded);
-QString screenshotLabel(int uploaded);
-
 // Uploads three different candidates of the pool, drawn at random, as JPEG;
 // their links (empty where the host gave none) go to urls in upload order.
 // The pool must hold at least three candidates.
