@@ -19,6 +19,22 @@ QString siteAddress(const char *path)
 {
     return QStringLiteral("http://%1%2").arg(QLatin1String(publishHost), QLatin1String(path));
 }
+
+QtMessageHandler otherMessages = nullptr;
+
+// Qt 6 also reports a missing browser on standard error by itself; the box
+// that follows tells the user already, with the address to open by hand.
+bool openInBrowser(const QUrl &url)
+{
+    otherMessages = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (!message.startsWith(u"Unable to detect a web browser"))
+                otherMessages(type, context, message);
+        });
+    const bool opened = QDesktopServices::openUrl(url);
+    qInstallMessageHandler(otherMessages);
+    return opened;
+}
 } // namespace
 
 FormValues formValues(const QList<File> &records, const QStringList &screenshotUrls)
@@ -71,7 +87,7 @@ std::optional<Stop> publish(const QList<File> &records, const QStringList &scree
 
     const QString finalUrl = releasePageUrl(values.id);
     writeDebugLine(debugStringItem(QStringLiteral("Final url: ") + finalUrl));
-    if (!QDesktopServices::openUrl(QUrl(finalUrl)))
+    if (!openInBrowser(QUrl(finalUrl)))
         QMessageBox::warning(nullptr, QStringLiteral("Blad"),
                              QStringLiteral("Nie udalo sie otworzyc przegladarki, przejdz pod ten adres: ")
                                  + finalUrl,

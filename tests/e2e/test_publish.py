@@ -93,9 +93,7 @@ class Publishing(EndToEnd):
 
         movie_id = movie_identifier(self.work / movie)
         self.assertEqual(run.returncode, 0)
-        # The second line is Qt's own, written when it finds no browser.
-        self.assertEqual(run.stderr, final_url_line(movie_id)
-                         + f"Unable to detect a web browser to launch '{release_page(movie_id)}'\n".encode())
+        self.assertEqual(run.stderr, final_url_line(movie_id))
         self.assertEqual(len(self.standin.forms()), 1)
 
     def test_cancelWhileFormAnswerHeld_exitOneNoAddressNoBrowser(self):
