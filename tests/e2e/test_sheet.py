@@ -148,8 +148,13 @@ class Sheet(EndToEnd):
             self.assertIn(WHITE, pixels, f"no white label text in cell {cell}")
             self.assertIn(BLACK, pixels, f"no black label outline in cell {cell}")
 
-    def test_shadowModel_givesTheTabledValues(self):
-        # The checks below lean on shadow_alpha; hold it to the known values.
+    def test_shadowModel_givesAlphasOfCoveredWindowPixels(self):
+        # The checks below lean on shadow_alpha; hold it to alphas computed by
+        # hand. n of a window's 49 pixels on the picture give
+        # 255 - floor(255 * (49 - n) / 49), capped at 225. At X = W + k a
+        # window covers 6 - k of the picture's columns, so 6 x 7 pixels give
+        # 219 and 1 x 7 give 37; at X < 6 it covers X + 1 columns; right of
+        # and below the corner 6 x 6 give 188 and 1 x 1 give 6.
         W, H = 333, 187
         self.assertEqual([shadow_alpha(X, 100, W, H) for X in range(W, W + 6)], [219, 183, 146, 110, 73, 37])
         self.assertEqual([shadow_alpha(X, 100, W, H) for X in range(0, 7)], [37, 73, 110, 146, 183, 219, 225])

@@ -44,8 +44,11 @@ inline QImage referenceShadowImage(const QImage &picture)
     return shadow;
 }
 
-// The shadow alpha of an opaque picture of at least 12 x 12 pixels, from the
-// worked example's tables, at shadow pixel (x, y) of a picture width x height.
+// The shadow alpha at shadow pixel (x, y) of an opaque picture of width x
+// height, at least 6 x 6 pixels, written out band by band. When n of the 49
+// pixels of a window lie on the picture the alpha is
+// 255 - floor(255 * (49 - n) / 49), capped at 225: 6 of 7 columns give 219,
+// 1 of 7 gives 37, 6 x 6 of 49 give 188 and a single pixel gives 6.
 inline int opaqueShadowAlpha(int x, int y, int width, int height)
 {
     // Outside the picture, from its right (bottom) edge outward.
@@ -72,7 +75,9 @@ inline int opaqueShadowAlpha(int x, int y, int width, int height)
         return across == Trailing ? strip[x - width] : edge[x];
     if (across == Middle)
         return down == Trailing ? strip[y - height] : edge[y];
-    // The corner blocks: the one below and right as tabled, the others mirrored.
+    // The corner blocks: corner holds the one below and right of the picture.
+    // The others mirror it: at x < 6 a window covers x + 1 of the picture's
+    // columns, as many as at width + 5 - x, past its right edge; rows alike.
     const int row = down == Trailing ? y - height : 5 - y;
     const int column = across == Trailing ? x - width : 5 - x;
     return corner[row][column];

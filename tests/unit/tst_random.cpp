@@ -2,6 +2,7 @@
 
 #include "random.h"
 
+#include <QSet>
 #include <QtTest>
 
 #include <climits>
@@ -125,16 +126,21 @@ void RandomTest::nextRandom_eachThreadHasItsOwnSequence()
 
 void RandomTest::random_drawsFromTheSequence()
 {
+    // A pool of 14 candidates, drawn the way the screenshots are, with
+    // Random(0, pool size): the upper bound is exclusive, so the draws are the
+    // indexes 0 to 13, every one of them, the last one too, and never 14.
     seedRandom(99);
     unsigned int reference = 99;
+    QSet<int> seen;
     for (int i = 0; i < 200; ++i) {
         const int r = rand_r(&reference);
-        // 0 to 14: the candidates of three movies, the last one left out.
         const int expected = int(qint64(r) * 14 / 2147483648LL);
         const int drawn = Random(0, 14);
         QCOMPARE(drawn, expected);
         QVERIFY(drawn >= 0 && drawn <= 13);
+        seen.insert(drawn);
     }
+    QCOMPARE(seen.size(), 14);
 }
 
 QTEST_GUILESS_MAIN(RandomTest)

@@ -109,8 +109,8 @@ class ShadowTest : public QObject
 private slots:
     void filter_everyWeightOne();
 
-    void shadowImage_opaquePicture_matchesWorkedExample_data();
-    void shadowImage_opaquePicture_matchesWorkedExample();
+    void shadowImage_opaquePicture_alphaOfCoveredWindowPixelsCappedAt225_data();
+    void shadowImage_opaquePicture_alphaOfCoveredWindowPixelsCappedAt225();
     void shadowImage_uniformPicture_uniformShadow_data();
     void shadowImage_uniformPicture_uniformShadow();
     void shadowImage_halfTransparentPicture_halfAlphaFadingOut();
@@ -129,16 +129,16 @@ void ShadowTest::filter_everyWeightOne()
         QVERIFY2(filter[i] == 1.0, qPrintable(QStringLiteral("entry %1").arg(i)));
 }
 
-void ShadowTest::shadowImage_opaquePicture_matchesWorkedExample_data()
+void ShadowTest::shadowImage_opaquePicture_alphaOfCoveredWindowPixelsCappedAt225_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("12x12, the smallest the example holds for") << QSize(12, 12);
+    QTest::newRow("12x12, six edge and six middle pixels each way") << QSize(12, 12);
     QTest::newRow("20x16, wider than high") << QSize(20, 16);
     QTest::newRow("16x20, higher than wide") << QSize(16, 20);
     QTest::newRow("333x187, a sheet cell") << QSize(333, 187);
 }
 
-void ShadowTest::shadowImage_opaquePicture_matchesWorkedExample()
+void ShadowTest::shadowImage_opaquePicture_alphaOfCoveredWindowPixelsCappedAt225()
 {
     QFETCH(QSize, size);
     const QImage shadow = shadowImage(filled(size, qRgba(250, 10, 40, 255)));
@@ -153,7 +153,10 @@ void ShadowTest::shadowImage_opaquePicture_matchesWorkedExample()
                                      .arg(x).arg(y).arg(hex(shadow.pixel(x, y)), hex(expected))));
         }
     }
-    // The table's strips, read where they start, so a misplaced table cannot pass unnoticed.
+    // A few alphas written out apart from opaqueShadowAlpha, so that a helper
+    // shifted by a pixel cannot pass together with the code: 219 where 6 of
+    // the window's 7 columns (or rows) lie on the picture, 37 where 1 does,
+    // 188 for 6 x 6 of its 49 pixels, 6 for 1, 32 for 6, and the cap of 225.
     const int w = size.width(), h = size.height();
     QCOMPARE(qAlpha(shadow.pixel(w, 8)), 219);
     QCOMPARE(qAlpha(shadow.pixel(w + 5, 8)), 37);

@@ -373,7 +373,10 @@ void SheetTest::drawSheet_opaqueFrames_grayShadowRightOfAndBelowCells()
             }
         }
     }
-    // The worked example's values, read at the first cell's edges.
+    // A few alphas at the first cell's edges, written out apart from
+    // opaqueShadowAlpha: at x = 333 + k of the cell a window covers 6 - k of
+    // its columns (rows likewise), so 4 x 7 of the window's 49 pixels give
+    // 146, 1 x 7 give 37, 1 x 1 give 6 and 4 x 4 give 84.
     QCOMPARE(qAlpha(at(sheet, 9 + 333 + 2, 100)), 146);
     QCOMPARE(qAlpha(at(sheet, 9 + 333 + 5, 100)), 37);
     QCOMPARE(qAlpha(at(sheet, 100, 9 + 187 + 5)), 37);

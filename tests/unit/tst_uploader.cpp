@@ -1,9 +1,15 @@
 // The uploader's progress reports: the percentage arithmetic, what the slot
-// does to the shared progress dialog, the cancel, and the class's meta-object.
+// does to the shared progress dialog, the range and label an upload leaves on
+// it, the cancel, and the class's meta-object.
 
+#include "hosts.h"
 #include "imguploader.h"
+#include "screenshots.h"
 
+#include <QNetworkProxy>
 #include <QProgressDialog>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <climits>
@@ -34,6 +40,102 @@ bool report(ImgUploader &uploader, qint64 sent, qint64 total)
     return QMetaObject::invokeMethod(&uploader, "progress", Qt::DirectConnection,
                                      Q_ARG(qint64, sent), Q_ARG(qint64, total));
 }
+
+// The image host on a loopback port. The uploader reaches it as the
+// application's HTTP proxy, so each request keeps the host's own name. Every
+// upload is read whole and answered with the host's page, whose direct link
+// counts the uploads: .../1.png for the first.
+class LoopbackImageHost
+{
+public:
+    struct Request {
+        QByteArray head; // request line and headers
+        QByteArray body;
+    };
+
+    LoopbackImageHost()
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] { accept(); });
+        listening = server.listen(QHostAddress::LocalHost);
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.serverPort()));
+    }
+    ~LoopbackImageHost() { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); }
+
+    static QString link(qsizetype upload)
+    {
+        return QStringLiteral("http://%1/i/%2.png").arg(QLatin1String(imageHost)).arg(upload);
+    }
+
+    bool listening = false;
+    QList<Request> requests;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &received = pending[socket];
+        received += socket->readAll();
+        const qsizetype headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QByteArray head = received.left(headEnd);
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (received.size() < headEnd + 4 + length)
+            return;
+        requests.append({head, received.mid(headEnd + 4, length)});
+        pending.remove(socket);
+
+        const QByteArray page = "<html><body><input type=\"text\" value=\"" + link(requests.size()).toLatin1()
+            + "\">\n  Direct link to image</body></html>";
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                      + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QHash<QTcpSocket *, QByteArray> pending;
+};
+
+// The labels a dialog shows once each of an uploader's progress reports has
+// been handled, each label once for a run of reports that leave it the same.
+// The uploader handles its reports as queued calls; the filter queues a look
+// at the dialog behind each one.
+class LabelsShown : public QObject
+{
+public:
+    LabelsShown(ImgUploader &uploader, const QProgressDialog &dialog)
+        : dialog(dialog)
+    {
+        uploader.installEventFilter(this);
+    }
+
+    QStringList labels;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            QMetaObject::invokeMethod(this, [this] {
+                if (labels.isEmpty() || labels.last() != dialog.labelText())
+                    labels.append(dialog.labelText());
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    const QProgressDialog &dialog;
+};
 } // namespace
 
 class UploaderTest : public QObject
@@ -46,6 +148,8 @@ private slots:
     void progress_setsValueInRangeAndLabel_data();
     void progress_setsValueInRangeAndLabel();
     void progress_dialogNotCancelled_leavesWaitRunning();
+    void upload_leavesRange0To100ValueFullAndItsLabel();
+    void uploadScreenshots_labelsCountUploadsOneToThree();
     void metaObject_hasOnePrivateProgressSlot();
     // Last: QCoreApplication::exit marks the thread as quitting, after which
     // no nested event loop of this process runs again.
@@ -163,6 +267,78 @@ void UploaderTest::progress_dialogCancelled_exitsWaitWithOne()
     // The report still sets value and label before the exit.
     QCOMPARE(upload.dialog.value(), 66);
     QVERIFY(upload.dialog.labelText().isEmpty());
+}
+
+void UploaderTest::upload_leavesRange0To100ValueFullAndItsLabel()
+{
+    LoopbackImageHost host;
+    QVERIFY(host.listening);
+    // The dialog as the step before leaves it: another range, value and label.
+    QProgressDialog dialog;
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setRange(1, 9);
+    dialog.setValue(5);
+    dialog.setLabelText(UploadDialog::leftOverLabel);
+    ImgUploader uploader(&dialog);
+
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(30000, 'x');
+    const QString link = uploader.Upload(png, QStringLiteral("thumbs.png"), QStringLiteral("image/png"),
+                                         QStringLiteral("Wysylanie miniaturek..."));
+
+    QCOMPARE(host.requests.size(), 1);
+    const LoopbackImageHost::Request &request = host.requests.first();
+    QVERIFY2(request.head.startsWith("POST http://" + QByteArray(imageHost) + "/up.php HTTP/1.1\r\n"),
+             request.head.constData());
+    QVERIFY(request.body.contains("filename=\"thumbs.png\"\r\nContent-Type: image/png\r\n\r\n" + png + "\r\n"));
+    QCOMPARE(link, LoopbackImageHost::link(1));
+
+    // Percent, from 0 to 100, whatever range the dialog had; the last report
+    // has every byte sent.
+    QCOMPARE(dialog.minimum(), 0);
+    QCOMPARE(dialog.maximum(), 100);
+    QCOMPARE(dialog.value(), 100);
+    QCOMPARE(dialog.labelText(), QStringLiteral("Wysylanie miniaturek..."));
+    QVERIFY(!dialog.wasCanceled());
+}
+
+void UploaderTest::uploadScreenshots_labelsCountUploadsOneToThree()
+{
+    LoopbackImageHost host;
+    QVERIFY(host.listening);
+    QProgressDialog dialog;
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setLabelText(UploadDialog::leftOverLabel);
+    ImgUploader uploader(&dialog);
+    LabelsShown shown(uploader, dialog);
+
+    QList<QPixmap> pool;
+    for (const QColor colour : {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200)}) {
+        QImage candidate(64, 48, QImage::Format_RGB32);
+        candidate.fill(colour);
+        pool.append(QPixmap::fromImage(candidate));
+    }
+    QStringList urls;
+    QCOMPARE(uploadScreenshots(pool, uploader, dialog, urls), std::nullopt);
+    // The look at the dialog still queued behind the last report.
+    QCoreApplication::sendPostedEvents(&shown, QEvent::MetaCall);
+
+    QCOMPARE(shown.labels, (QStringList{QStringLiteral("Wysylanie zrzutu 1/3..."),
+                                        QStringLiteral("Wysylanie zrzutu 2/3..."),
+                                        QStringLiteral("Wysylanie zrzutu 3/3...")}));
+    QCOMPARE(urls, (QStringList{LoopbackImageHost::link(1), LoopbackImageHost::link(2),
+                                LoopbackImageHost::link(3)}));
+    QCOMPARE(host.requests.size(), 3);
+    // Names count the uploads from 0, as the labels count them from 1.
+    for (int k = 0; k < 3; ++k) {
+        const QByteArray name = "scr" + QByteArray::number(k) + ".jpg";
+        QVERIFY2(host.requests.at(k).body.contains("filename=\"" + name + "\"\r\nContent-Type: image/jpeg\r\n"),
+                 qPrintable(QStringLiteral("upload %1 is not %2 of type image/jpeg").arg(k + 1).arg(QString::fromLatin1(name))));
+    }
+    QCOMPARE(dialog.minimum(), 0);
+    QCOMPARE(dialog.maximum(), 100);
+    QCOMPARE(dialog.value(), 100);
 }
 
 void UploaderTest::metaObject_hasOnePrivateProgressSlot()
