@@ -8,5 +8,6 @@
 QString debugTextItem(const QString &text);
 QString debugStringItem(const QString &text);
 
-// Writes one line through Qt's debug output exactly as given.
+// Writes one line, as UTF-8 and followed by a newline, straight to standard
+// error and flushes it. Every line of the tool's own goes through here.
 void writeDebugLine(const QString &line);

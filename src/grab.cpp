@@ -14,13 +14,20 @@ namespace {
 // null picture in its place.
 void addFrame(Frames &frames, const QByteArray &output)
 {
-    QPixmap picture;
-    picture.loadFromData(output);
+    const QPixmap picture = decodedFrame(output);
+    frames.grabbed.append(output);
     frames.pictures.append(picture);
     if (picture.width() > 0 && picture.height() > 0)
         frames.size = picture.size();
 }
 } // namespace
+
+QPixmap decodedFrame(const QByteArray &grabbed)
+{
+    QPixmap picture;
+    picture.loadFromData(grabbed);
+    return picture;
+}
 
 QString seekTimeText(double seconds)
 {

@@ -2,6 +2,7 @@
 
 #include "stop.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPixmap>
 #include <QSize>
@@ -15,9 +16,14 @@ class QProgressDialog;
 inline constexpr int grabCount = 9;
 
 struct Frames {
-    QList<QPixmap> pictures; // one per grab, in grab order; null where nothing decoded
-    QSize size{-1, -1};      // size of the last grab that decoded, (-1, -1) when none did
+    QList<QByteArray> grabbed; // each grab's output as ffmpeg delivered it, in grab order
+    QList<QPixmap> pictures;   // the same decoded; null where nothing decoded
+    QSize size{-1, -1};        // size of the last grab that decoded, (-1, -1) when none did
 };
+
+// A grab's output as a picture, its format read from the data; a null
+// picture when it does not decode (nothing delivered, say).
+QPixmap decodedFrame(const QByteArray &grabbed);
 
 // A seek time as printf's %.6g writes it in the C locale, whatever the user's locale.
 QString seekTimeText(double seconds);

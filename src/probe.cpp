@@ -29,8 +29,7 @@ double grabIntervalFor(double duration)
     return (duration - secondsAfterLastGrab) / intervals;
 }
 
-std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval,
-                               const std::function<void()> &meanwhile)
+std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval)
 {
     const QString movie = pathArgument(path);
 
@@ -41,7 +40,7 @@ std::optional<Stop> probeMovie(const QString &path, File &record, double &grabIn
     record.mediaInfo = latin1UpToNul(mediaInfo->standardOutput);
 
     const auto probe = runProgram(QStringLiteral("./ffmpeg"), {QStringLiteral("-i"), movie},
-                                  QStringLiteral("Could not start ffmpeg"), meanwhile);
+                                  QStringLiteral("Could not start ffmpeg"));
     if (!probe)
         return Stop::ProgramFailed;
     grabInterval = grabIntervalFor(parseDuration(latin1UpToNul(probe->standardError)));

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 struct File;
@@ -18,8 +17,6 @@ double parseDuration(const QString &probeText);
 // Negative for movies under two minutes and for unknown durations.
 double grabIntervalFor(double duration);
 
-// Runs mediainfo (its text into record.mediaInfo) and the duration probe,
-// doing `meanwhile` while the probe runs. Ends the run when either program
-// does not start or finish in time.
-std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval,
-                               const std::function<void()> &meanwhile = {});
+// Runs mediainfo (its text into record.mediaInfo) and the duration probe.
+// Ends the run when either program does not start or finish in time.
+std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval);

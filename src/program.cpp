@@ -2,10 +2,8 @@
 
 #include "debugline.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-
-#include <algorithm>
+#include <QRegularExpression>
 
 namespace {
 constexpr int startLimitMs = 30000;
@@ -15,11 +13,11 @@ bool startAndFinish(QProcess &process, const std::function<void()> &meanwhile)
 {
     if (!process.waitForStarted(startLimitMs))
         return false;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    // The program's time is its own: however long the tool's work meanwhile
+    // takes, the program still gets its whole limit to finish.
     if (meanwhile)
         meanwhile();
-    return process.waitForFinished(int(std::max<qint64>(0, finishLimitMs - sinceStart.elapsed())));
+    return process.waitForFinished(finishLimitMs);
 }
 } // namespace
 
@@ -36,7 +34,7 @@ std::optional<ProgramOutput> runProgram(const QString &program, const QStringLis
     if (process.state() != QProcess::NotRunning) {
         // Say it in the words users have always seen, then do what QProcess's
         // destructor would do, so that it stays quiet.
-        qWarning("QProcess: Destroyed while process is still running.");
+        writeDebugLine(QStringLiteral("QProcess: Destroyed while process is still running."));
         process.kill();
         process.waitForFinished();
     }
@@ -45,7 +43,17 @@ std::optional<ProgramOutput> runProgram(const QString &program, const QStringLis
 
 QString pathArgument(const QString &path)
 {
-    if (path.startsWith(u'/'))
-        return path;
-    return QStringLiteral("./") + path;
+    // mediainfo takes any argument that starts with '-' for an option, and
+    // ffmpeg takes "-" for its standard input.
+    const bool optionLike = path.startsWith(u'-');
+    // ffmpeg opens a name as a URL when a run of letters, digits, '+', '-'
+    // and '.' (even an empty one) is followed by a colon, and also when the
+    // name starts with "subfile," and has a colon further on.
+    static const QRegularExpression urlLike(QStringLiteral("^(?:[A-Za-z0-9+.-]*:|subfile,.*:)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    if (optionLike || urlLike.match(path).hasMatch())
+        return QStringLiteral("./") + path;
+    // Anything else reaches both programs as given, so that mediainfo's text
+    // names the file the way the user did.
+    return path;
 }

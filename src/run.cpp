@@ -3,6 +3,7 @@
 #include "encode.h"
 #include "grab.h"
 #include "imguploader.h"
+#include "pendingchecksum.h"
 #include "probe.h"
 #include "progress.h"
 #include "publish.h"
@@ -70,7 +71,7 @@ int run()
     QProgressDialog progress(QStringLiteral("Generowanie miniaturek..."), QStringLiteral("Anuluj"), 1, grabCount);
     setUpProgressDialog(progress);
     ImgUploader uploader(&progress);
-    QList<QPixmap> screenshotPool;
+    QList<QByteArray> screenshotPool;
     const StepReport step = [&progress](int value, const QString &label) {
         return showStep(progress, value, label);
     };
@@ -80,24 +81,24 @@ int run()
             continue;
         File record;
 
-        // The identifier's 10 MiB are read while ffmpeg probes the movie.
-        QString fileHash;
+        // The identifier's 10 MiB are read while the outside programs run.
+        PendingChecksum fileHash(path);
         double grabInterval = 0;
-        if (const auto stop = probeMovie(path, record, grabInterval,
-                                         [&] { fileHash = NapiProjekt::checksum(path); }))
+        if (const auto stop = probeMovie(path, record, grabInterval))
             return exitStatus(*stop);
 
         Frames frames;
         if (const auto stop = grabFrames(path, grabInterval, progress, frames))
             return exitStatus(*stop);
-        screenshotPool += frames.pictures.first(screenshotCandidatesPerMovie);
+        screenshotPool += frames.grabbed.first(screenshotCandidatesPerMovie);
 
         QImage sheet;
         if (const auto stop = drawSheet(frames, grabInterval, step, sheet))
             return exitStatus(*stop);
         const QByteArray png = encodedImage(sheet, "PNG");
 
-        record.fileHash = fileHash;
+        if (const auto stop = fileHash.take(progress, record.fileHash))
+            return exitStatus(*stop);
         record.thumbnailUrl = uploader.Upload(png, QStringLiteral("thumbs.png"), QStringLiteral("image/png"),
                                               QStringLiteral("Wysylanie miniaturek..."));
         if (progress.wasCanceled())

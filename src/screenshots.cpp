@@ -1,6 +1,7 @@
 #include "screenshots.h"
 
 #include "encode.h"
+#include "grab.h"
 #include "imguploader.h"
 #include "random.h"
 
@@ -19,7 +20,7 @@ QString screenshotLabel(int uploaded)
 }
 } // namespace
 
-std::optional<Stop> uploadScreenshots(const QList<QPixmap> &pool, ImgUploader &uploader,
+std::optional<Stop> uploadScreenshots(const QList<QByteArray> &pool, ImgUploader &uploader,
                                       const QProgressDialog &progress, QStringList &urls)
 {
     QList<int> usedIndexes;
@@ -30,7 +31,9 @@ std::optional<Stop> uploadScreenshots(const QList<QPixmap> &pool, ImgUploader &u
             continue;
         usedIndexes.append(index);
 
-        const QByteArray jpegData = encodedImage(pool.at(index).toImage(), "JPG");
+        // Only the drawn candidates are ever decoded: a run over a whole
+        // season keeps five compressed grabs per movie, not five pictures.
+        const QByteArray jpegData = encodedImage(decodedFrame(pool.at(index)).toImage(), "JPG");
         urls.append(uploader.Upload(jpegData, screenshotFileName(int(urls.size())),
                                     QStringLiteral("image/jpeg"), screenshotLabel(int(urls.size()))));
         if (progress.wasCanceled())

@@ -45,13 +45,13 @@ class Flow(EndToEnd):
         first_id = hashlib.md5(contents[processed[0]]).hexdigest()
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stderr, final_url_line(first_id))
-        self.assertEqual(self.calls("mediainfo"), [[f"./{name}"] for name in processed])
+        self.assertEqual(self.calls("mediainfo"), [[name] for name in processed])
         self.assertEqual(self.calls("ffmpeg"),
-                         [call for name in processed for call in ffmpeg_calls(f"./{name}", 150)])
+                         [call for name in processed for call in ffmpeg_calls(name, 150)])
         sheets = len(processed)
         self.assertEqual(self.request_paths(), ["/up.php"] * (sheets + 3) + ["/generator/prepare.php"])
         form = self.posted_form()
-        self.assertEqual(form["mi"], "{splitter}".join(f"Info on ./{name}\n" for name in processed))
+        self.assertEqual(form["mi"], "{splitter}".join(f"Info on {name}\n" for name in processed))
         self.assertEqual(form["th"], ";".join(f"http://{IMAGE_HOST}/images/{n}.png"
                                               for n in range(1, sheets + 1)))
         self.assertEqual(form["fn"], os.path.splitext(processed[0])[0])
@@ -70,7 +70,7 @@ class Flow(EndToEnd):
     def test_completedRun_exitsZeroPostsEverythingAndOpensReleasePage(self):
         movie = self.work / "film.mp4"
         movie.symlink_to(make_movie(150))
-        mediainfo_text = self.mediainfo_text("./film.mp4")
+        mediainfo_text = self.mediainfo_text("film.mp4")
         self.assertIn("Duration", mediainfo_text)
         movie_id = movie_identifier(movie)
 
@@ -108,8 +108,8 @@ class Flow(EndToEnd):
         self.assertEqual(run.returncode, 0)
         # A directory cannot be read for its identifier, so the page's id is empty.
         self.assertEqual(run.stderr, final_url_line(""))
-        self.assertEqual(self.calls("mediainfo"), [["./clips"]])
-        self.assertEqual(self.calls("ffmpeg"), ffmpeg_calls("./clips", 0))
+        self.assertEqual(self.calls("mediainfo"), [["clips"]])
+        self.assertEqual(self.calls("ffmpeg"), ffmpeg_calls("clips", 0))
         self.assertEqual(self.request_paths(), ["/up.php"] * 4 + ["/generator/prepare.php"])
         self.assertEqual(png_size(uploaded_file(self.standin.uploads()[0])[2]), (1036, 3 * 333 + 36))
         form = self.posted_form()
@@ -127,8 +127,8 @@ class Flow(EndToEnd):
 
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stderr, b"Could not start mediainfo \n")
-        self.assertEqual(self.calls("mediainfo"), [["./a.mp4"]])
-        self.assertEqual(self.calls("ffmpeg"), ffmpeg_calls("./a.mp4", 150))
+        self.assertEqual(self.calls("mediainfo"), [["a.mp4"]])
+        self.assertEqual(self.calls("ffmpeg"), ffmpeg_calls("a.mp4", 150))
         self.assertEqual(self.request_paths(), ["/up.php"])
         self.assertEqual(uploaded_file(self.standin.uploads()[0])[0], "thumbs.png")
         self.assertEqual(self.opened_urls(), [])

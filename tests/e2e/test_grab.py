@@ -115,7 +115,7 @@ echo $n > "{counter}"
         self.assertEqual(run.returncode, 0)
         self.assertRegex(run.stderr, b"^" + FINAL_URL.pattern + b"$")
         self.assertEqual(self.calls("ffmpeg"),
-                         [["-i", "./movie.mp4"], *(grab_call(t, "./movie.mp4") for t in NO_DURATION)])
+                         [["-i", "movie.mp4"], *(grab_call(t, "movie.mp4") for t in NO_DURATION)])
         self.assertEqual(len(self.standin.forms()), 1)
 
     def test_noFrameDecodes_oneWarningAfterTheNinthGrabThenTheRunGoesOn(self):
@@ -166,7 +166,7 @@ cat "{make_frame()}"
         self.assertEqual(run.stderr, b"")
         self.assertTrue(finished.exists(), "the fifth grab was cut short")
         self.assertEqual(self.calls("ffmpeg"),
-                         [["-i", "./movie.mp4"], *(grab_call(t, "./movie.mp4") for t in TEN_MINUTES[:5])])
+                         [["-i", "movie.mp4"], *(grab_call(t, "movie.mp4") for t in TEN_MINUTES[:5])])
         self.assert_nothing_sent()
 
     def test_grabStillRunningAfterThirtySeconds_killedAndExitZero(self):
@@ -192,7 +192,7 @@ cat "{make_frame()}"
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stderr, b"")
         self.assertFalse(ffmpeg.exists())
-        self.assertEqual(self.calls("ffmpeg"), [["-i", "./movie.mp4"]])
+        self.assertEqual(self.calls("ffmpeg"), [["-i", "movie.mp4"]])
         self.assert_nothing_sent()
 
 

@@ -4,11 +4,13 @@ made of their output, and how the run ends when one of them fails."""
 import hashlib
 import os
 import pathlib
+import re
 import time
 import unittest
 
-from harness import (FFMPEG, IMAGE_HOST, MEDIAINFO, EndToEnd, final_url_line, make_frame, make_movie,
+from harness import (FFMPEG, IMAGE_HOST, MEDIAINFO, EndToEnd, Run, final_url_line, make_frame, make_movie,
                      movie_identifier, png_size, release_page, uploaded_file)
+from qtoutput import qt_output_environments
 
 GRAB_TAIL = ["-f", "mjpeg", "-vframes", "1", "-y", "-an", "pipe:1"]
 DESTROYED = b"QProcess: Destroyed while process is still running.\n"
@@ -60,7 +62,7 @@ class Probe(EndToEnd):
         (self.work / "ffmpeg").unlink()
         run = self.run_thumbsheet(self.movie())
         self.assert_run_stopped(run, b"Could not start ffmpeg \n")
-        self.assertEqual(self.calls("mediainfo"), [["./film.mp4"]])
+        self.assertEqual(self.calls("mediainfo"), [["film.mp4"]])
 
     # --- a program that does not finish in time (30 s each) ---
 
@@ -87,15 +89,53 @@ class Probe(EndToEnd):
         self.fake_tool("mediainfo", "echo General\n")
         self.fake_tool("ffmpeg", f'echo $$ > "{self.tmp}/hanging.pid"\nexec sleep 60\n')
         self.assert_hanging_program_killed(b"Could not start ffmpeg \n")
-        self.assertEqual(self.calls("mediainfo"), [["./film.mp4"]])
-        self.assertEqual(self.calls("ffmpeg"), [["-i", "./film.mp4"]])
+        self.assertEqual(self.calls("mediainfo"), [["film.mp4"]])
+        self.assertEqual(self.calls("ffmpeg"), [["-i", "film.mp4"]])
+
+    # --- the lines on standard error, whatever Qt's logging says ---
+
+    def test_failureAndProcessLines_sameBytesWhateverQtLoggingSays(self):
+        pids = self.tmp / "hanging.pids"
+        hang = f'echo $$ >> "{pids}"\nexec sleep 60\n'
+        # failure -> ./mediainfo, ./ffmpeg (a script, None when absent), the lines written
+        failures = {
+            "mediainfo absent": (None, "", b"Could not start mediainfo \n"),
+            "ffmpeg absent": ("echo General\n", None, b"Could not start ffmpeg \n"),
+            "mediainfo hangs": (hang, "", b"Could not start mediainfo \n" + DESTROYED),
+        }
+        environments = qt_output_environments(self.env, self.tmp)
+        for failure, (mediainfo, ffmpeg, lines) in failures.items():
+            with self.subTest(failure=failure):
+                work = self.tmp / failure.replace(" ", "-")
+                work.mkdir()
+                for name, body in (("mediainfo", mediainfo), ("ffmpeg", ffmpeg)):
+                    if body is not None:
+                        self.write_script(work / name, body)
+                (work / "film.mp4").write_bytes(b"not really a movie")
+
+                # Side by side: each hanging run waits out the same time limit.
+                runs = {name: Run(self, ["film.mp4"], work, env) for name, env in environments.items()}
+                for run in runs.values():
+                    run.wait(150)
+
+                self.assertEqual(runs["plain"].stderr, lines)
+                for name, run in runs.items():
+                    with self.subTest(environment=name):
+                        self.assertEqual(run.returncode, 0)
+                        self.assertEqual(run.stderr, runs["plain"].stderr)
+        hanging = [int(pid) for pid in pids.read_text().split()]
+        self.addCleanup(lambda: [os.kill(pid, 9) for pid in hanging if alive(pid)])
+        self.assertEqual(len(hanging), len(environments))
+        self.assertFalse([pid for pid in hanging if alive(pid)], "a hanging program still runs")
+        self.assertEqual(self.standin.requests, [])
+        self.assertEqual(self.opened_urls(), [])
 
     # --- output ---
 
     def test_programsFailingAfterWriting_outputUsed(self):
         self.fake_tool("mediainfo", 'printf "General\\nFormat : Fake\\n"\nexit 3\n')
-        self.fake_ffmpeg("Input #0, mov, from './film.mp4':\n  Duration: 00:12:00.00, start: 0.000000\n"
-                         "./film.mp4: Invalid data found when processing input\n",
+        self.fake_ffmpeg("Input #0, mov, from 'film.mp4':\n  Duration: 00:12:00.00, start: 0.000000\n"
+                         "film.mp4: Invalid data found when processing input\n",
                          make_frame(), exit_code=1)
 
         run = self.run_thumbsheet(self.movie())
@@ -104,15 +144,27 @@ class Probe(EndToEnd):
         self.assertEqual(run.stderr, final_url_line(hashlib.md5(b"not really a movie").hexdigest()))
         # 12 minutes: a grab every (720 - 120) / 9 s.
         seeks = ["66.6667", "133.333", "200", "266.667", "333.333", "400", "466.667", "533.333", "600"]
-        self.assertEqual(self.calls("ffmpeg"), [["-i", "./film.mp4"]]
-                         + [["-ss", seek, "-i", "./film.mp4"] + GRAB_TAIL for seek in seeks])
+        self.assertEqual(self.calls("ffmpeg"), [["-i", "film.mp4"]]
+                         + [["-ss", seek, "-i", "film.mp4"] + GRAB_TAIL for seek in seeks])
         self.assertEqual(self.posted_form()["mi"], "General\nFormat : Fake\n")
         # The grabs' pictures came through although ffmpeg said it failed.
         self.assertEqual(png_size(uploaded_file(self.standin.uploads()[0])[2]), (1036, 783))
 
-    def test_awkwardNames_readAsFilesByRealPrograms(self):
-        names = ["żółć ęą.mp4", "--LogFile=x", "Film: part 2.mp4"]
+    def test_ordinaryAndAwkwardNames_readAsFilesByRealPrograms(self):
+        # name given -> the spelling both programs get: as given, unless
+        # mediainfo would take it for an option or ffmpeg for a protocol or
+        # its standard input.
+        spellings = {
+            "żółć ęą.mp4": "żółć ęą.mp4",
+            "sub/film.mp4": "sub/film.mp4",
+            "--LogFile=x.mp4": "./--LogFile=x.mp4",
+            "-dash.mp4": "./-dash.mp4",
+            "-": "./-",
+            "Film: part 2.mp4": "./Film: part 2.mp4",
+        }
+        names = list(spellings)
         source = make_movie(150)
+        (self.work / "sub").mkdir()
         for name in names:
             (self.work / name).symlink_to(source)
         self.recording_tool("mediainfo", MEDIAINFO)
@@ -125,21 +177,23 @@ class Probe(EndToEnd):
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stderr, final_url_line(movie_id))
         self.assertEqual(sorted(os.listdir(self.work)), before, "a program wrote into the working directory")
-        self.assertEqual(self.calls("mediainfo"), [[f"./{name}"] for name in names])
+        self.assertEqual(self.calls("mediainfo"), [[spellings[name]] for name in names])
         self.assertEqual([call[call.index("-i") + 1] for call in self.calls("ffmpeg")],
-                         [f"./{name}" for name in names for _ in range(10)])
+                         [spellings[name] for name in names for _ in range(10)])
         form = self.posted_form()
         infos = form["mi"].split("{splitter}")
         self.assertEqual(len(infos), len(names))
         self.assertEqual(form["fn"], "żółć ęą")
-        self.assertEqual(form["th"], ";".join(f"http://{IMAGE_HOST}/images/{n}.png" for n in (1, 2, 3)))
+        self.assertEqual(form["th"], ";".join(f"http://{IMAGE_HOST}/images/{n}.png"
+                                              for n in range(1, len(names) + 1)))
         for index, name in enumerate(names):
             with self.subTest(name=name):
                 # Each byte of mediainfo's output is one character of the form.
-                expected = self.mediainfo_text(f"./{name}")
+                expected = self.mediainfo_text(spellings[name])
                 self.assertIn("Duration", expected)
-                self.assertIn(f"./{name}".encode().decode("latin-1"), expected)
                 self.assertEqual(infos[index], expected)
+                complete_name = re.search(r"^Complete name\s*: (.*)$", infos[index], re.MULTILINE)
+                self.assertEqual(complete_name.group(1), spellings[name].encode().decode("latin-1"))
                 sheet = uploaded_file(self.standin.uploads()[index])[2]
                 self.assertEqual(png_size(sheet), (1036, 783))
         self.assertEqual(self.opened_urls(), [release_page(movie_id)])
@@ -156,7 +210,8 @@ class Probe(EndToEnd):
         run = self.run_thumbsheet(*names)
 
         self.assertEqual(run.returncode, 0)
-        arguments = [f"./{names[0]}", f"./{names[1]}", str(absolute)]
+        # Only the leading dash needs "./"; the other two go as given.
+        arguments = [names[0], f"./{names[1]}", str(absolute)]
         self.assertEqual(self.calls("mediainfo"), [[argument] for argument in arguments])
         seeks = ["3.33333", "6.66667", "10", "13.3333", "16.6667", "20", "23.3333", "26.6667", "30"]
         self.assertEqual(self.calls("ffmpeg"),

@@ -6,6 +6,7 @@ import unittest
 
 from harness import (IMAGE_HOST, PUBLISH_HOST, EndToEnd, Run, final_url_line, form_body, make_movie,
                      movie_identifier, release_page)
+from qtoutput import qt_output_environments
 
 FORM_URL = f"http://{PUBLISH_HOST}/generator/prepare.php"
 PROGRESS_DIALOG = r"^Generowanie miniaturek\.\.\.$"
@@ -16,20 +17,21 @@ class Publishing(EndToEnd):
         self.work.joinpath(name).symlink_to(make_movie(seconds, size))
         return name
 
-    def expected_form(self, arguments, sheet_links=None, screenshot_links=None):
+    def expected_form(self, arguments, sheet_links=None, screenshot_links=None, spellings=None):
         """The form body for a run on `arguments` (names in the working
         directory, each processed), with the links the stand-in offered
-        unless others are given."""
+        unless others are given. mediainfo's text is its answer to each
+        name as spelled in `spellings` (by default as given)."""
         uploads = self.standin.uploads()
         if sheet_links is None:
             sheet_links = [upload.link for upload in uploads[:len(arguments)]]
         if screenshot_links is None:
             screenshot_links = [upload.link for upload in uploads[len(arguments):]]
         first = arguments[0]
-        return form_body([self.mediainfo_text(f"./{name}") for name in arguments], sheet_links,
+        return form_body([self.mediainfo_text(name) for name in spellings or arguments], sheet_links,
                          first.rsplit(".", 1)[0], screenshot_links, movie_identifier(self.work / first))
 
-    def assert_published(self, arguments, run, **links):
+    def assert_published(self, arguments, run, **expected):
         movie_id = movie_identifier(self.work / arguments[0])
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stderr, final_url_line(movie_id))
@@ -39,7 +41,7 @@ class Publishing(EndToEnd):
         self.assertEqual((form.method, form.url), ("POST", FORM_URL))
         self.assertEqual(form.header("Content-Type"), "application/x-www-form-urlencoded")
         self.assertEqual(form.header("Content-Length"), str(len(form.body)))
-        self.assertEqual(form.body, self.expected_form(arguments, **links))
+        self.assertEqual(form.body, self.expected_form(arguments, **expected))
         self.assertEqual(self.opened_urls(), [release_page(movie_id)])
 
     def test_oneMovie_formExactAddressOnStderrAndInBrowser(self):
@@ -50,9 +52,11 @@ class Publishing(EndToEnd):
 
     def test_twoDifferentMovies_joinedInOrderNameAndIdFromFirst(self):
         # A name with a colon, blanks and Polish letters: sent as UTF-8, encoded.
+        # ffmpeg would read "Film:" as a protocol, so both programs get "./"
+        # in front of that name; the ordinary one reaches them as given.
         arguments = [self.add_movie("Film: część 1.mp4"), self.add_movie("b.mkv", 140, "256x144")]
         run = self.run_thumbsheet(*arguments)
-        self.assert_published(arguments, run)
+        self.assert_published(arguments, run, spellings=["./Film: część 1.mp4", "b.mkv"])
         self.assertIn(b"&fn=Film%3A%20cz%C4%99%C5%9B%C4%87%201&", self.standin.forms()[0].body)
         self.assertEqual(self.standin.forms()[0].body.count(b"%7Bsplitter%7D"), 1)
 
@@ -76,6 +80,22 @@ class Publishing(EndToEnd):
         arguments = [self.add_movie("film.mp4")]
         run = self.run_thumbsheet(*arguments)
         self.assert_published(arguments, run)
+
+    def test_finalUrlLine_sameBytesWhateverQtLoggingSays(self):
+        movie = self.add_movie("film.mp4")
+        environments = qt_output_environments(self.env, self.tmp)
+        runs = {name: Run(self, [movie], self.work, env) for name, env in environments.items()}
+        for run in runs.values():
+            run.wait()
+
+        movie_id = movie_identifier(self.work / movie)
+        self.assertEqual(runs["plain"].stderr, final_url_line(movie_id))
+        for name, run in runs.items():
+            with self.subTest(environment=name):
+                self.assertEqual(run.returncode, 0)
+                self.assertEqual(run.stderr, runs["plain"].stderr)
+        self.assertEqual(len(self.standin.forms()), len(environments))
+        self.assertEqual(self.opened_urls(), [release_page(movie_id)] * len(environments))
 
     def test_noBrowser_warningBoxThenExitZero(self):
         movie = self.add_movie("film.mp4")

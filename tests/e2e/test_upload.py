@@ -145,7 +145,7 @@ class Uploads(EndToEnd):
         the stand-in offered it."""
         self.standin.upload_modes = [mode]
         movie = self.add_movie()
-        info = self.mediainfo_text(f"./{movie}")
+        info = self.mediainfo_text(movie)
         movie_id = movie_identifier(self.work / movie)
 
         run = self.run_thumbsheet(movie)
@@ -174,7 +174,7 @@ class Uploads(EndToEnd):
     def test_hostClosesEveryConnection_emptyLinksAndTheFormStillPosted(self):
         self.standin.upload_mode = "close"
         movie = self.add_movie()
-        info = self.mediainfo_text(f"./{movie}")
+        info = self.mediainfo_text(movie)
         movie_id = movie_identifier(self.work / movie)
 
         run = self.run_thumbsheet(movie, movie)

@@ -2,8 +2,10 @@
 // does to the shared progress dialog, the range and label an upload leaves on
 // it, the cancel, and the class's meta-object.
 
+#include "encode.h"
 #include "hosts.h"
 #include "imguploader.h"
+#include "random.h"
 #include "screenshots.h"
 
 #include <QNetworkProxy>
@@ -150,6 +152,7 @@ private slots:
     void progress_dialogNotCancelled_leavesWaitRunning();
     void upload_leavesRange0To100ValueFullAndItsLabel();
     void uploadScreenshots_labelsCountUploadsOneToThree();
+    void uploadScreenshots_drawnGrabsSentAsTheyEncodeWhenDecodedAtGrabTime();
     void metaObject_hasOnePrivateProgressSlot();
     // Last: QCoreApplication::exit marks the thread as quitting, after which
     // no nested event loop of this process runs again.
@@ -313,11 +316,11 @@ void UploaderTest::uploadScreenshots_labelsCountUploadsOneToThree()
     ImgUploader uploader(&dialog);
     LabelsShown shown(uploader, dialog);
 
-    QList<QPixmap> pool;
+    QList<QByteArray> pool;
     for (const QColor colour : {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200)}) {
         QImage candidate(64, 48, QImage::Format_RGB32);
         candidate.fill(colour);
-        pool.append(QPixmap::fromImage(candidate));
+        pool.append(encodedImage(candidate, "JPG"));
     }
     QStringList urls;
     QCOMPARE(uploadScreenshots(pool, uploader, dialog, urls), std::nullopt);
@@ -339,6 +342,63 @@ void UploaderTest::uploadScreenshots_labelsCountUploadsOneToThree()
     QCOMPARE(dialog.minimum(), 0);
     QCOMPARE(dialog.maximum(), 100);
     QCOMPARE(dialog.value(), 100);
+}
+
+void UploaderTest::uploadScreenshots_drawnGrabsSentAsTheyEncodeWhenDecodedAtGrabTime()
+{
+    // Five grabs as ffmpeg delivers them: JPEGs of differing sizes and
+    // content, and one grab that delivered nothing.
+    QList<QByteArray> pool;
+    for (int n = 0; n < 4; ++n) {
+        QImage picture(96 + 16 * n, 54, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb((x * 7 + n * 40) % 256, (y * 11) % 256, (x * y + n) % 256));
+        pool.append(encodedImage(picture, "JPG"));
+    }
+    pool.insert(2, QByteArray());
+
+    // What the candidates sent when they were kept as the pictures decoded
+    // right after each grab.
+    QList<QByteArray> sentWhenKeptDecoded;
+    for (const QByteArray &grabbed : pool) {
+        QPixmap decodedAtGrab;
+        decodedAtGrab.loadFromData(grabbed);
+        sentWhenKeptDecoded.append(encodedImage(decodedAtGrab.toImage(), "JPG"));
+    }
+    QVERIFY(sentWhenKeptDecoded.at(2).isEmpty());
+
+    // Three seeds whose draws between them take all five candidates: 1, 2, 4;
+    // 3, 0, 2; 3, 4, 0.
+    for (const unsigned int seed : {1u, 3u, 8u}) {
+        unsigned int reference = seed;
+        QList<int> drawn;
+        while (drawn.size() < 3) {
+            const int index = randomBetween(rand_r(&reference), 0, int(pool.size()));
+            if (!drawn.contains(index))
+                drawn.append(index);
+        }
+
+        LoopbackImageHost host;
+        QVERIFY(host.listening);
+        UploadDialog upload;
+        ImgUploader uploader(&upload.dialog);
+        QStringList urls;
+        seedRandom(seed);
+        QCOMPARE(uploadScreenshots(pool, uploader, upload.dialog, urls), std::nullopt);
+
+        QCOMPARE(host.requests.size(), 3);
+        for (int k = 0; k < 3; ++k) {
+            const LoopbackImageHost::Request &request = host.requests.at(k);
+            const QByteArray boundary = request.head.mid(request.head.indexOf("boundary=") + 9, 36);
+            const QByteArray partHead = "Content-Type: image/jpeg\r\n\r\n";
+            const qsizetype start = request.body.indexOf(partHead) + partHead.size();
+            // The image is the first part; the empty file_1 part follows it.
+            const qsizetype end = request.body.indexOf("\r\n--" + boundary + "\r\n", start);
+            QVERIFY(start >= partHead.size() && end >= start);
+            QCOMPARE(request.body.mid(start, end - start), sentWhenKeptDecoded.at(drawn.at(k)));
+        }
+    }
 }
 
 void UploaderTest::metaObject_hasOnePrivateProgressSlot()
