@@ -1,27 +1,20 @@
 #!/usr/bin/env bash
-# How much the tool adds to the outside programs it must run: the whole run
-# on a 10-minute 1280x720 movie against the local stand-in services, next to
-# the bare sequence of the same eleven program runs (mediainfo, the duration
-# probe, nine grabs). Then the peak memory of a run over three 1920x1080 movies.
+# How much the tool adds to the outside programs it must run, and how its
+# memory grows with the number of movies.
 #
-#   bench/run_vs_bare.sh path/to/thumbsheet [repetitions]
+# Time: the whole run on a 10-minute 1280x720 movie against the local
+# stand-in services, paired with the bare sequence of the same eleven program
+# runs (mediainfo, the duration probe, nine grabs at the same seek times):
+# A B A B ..., so that both sides of a pair see the same machine. Prints every
+# pair and the median of the pairs' ratios.
+# Memory: the peak resident size of runs over 1, 5 and 20 movies of 1920x1080.
+#
+#   bench/run_vs_bare.sh path/to/thumbsheet [pairs]
 set -euo pipefail
 thumbsheet=$(realpath "$1")
-repetitions=${2:-3}
+pairs=${2:-9}
 top=$(cd "$(dirname "$0")/.." && pwd)
-cache=${THUMBSHEET_MOVIE_CACHE:-/tmp/thumbsheet-movies}
-mkdir -p "$cache"
-
-movie() { # seconds size name
-    local path=$cache/$3
-    if [ ! -e "$path" ]; then
-        ffmpeg -v error -y -f lavfi -i "testsrc2=size=$2:rate=25:duration=$1" \
-            -f lavfi -i "sine=frequency=440:duration=$1" \
-            -c:v libx264 -preset ultrafast -g 250 -c:a aac -b:a 32k -shortest "$path.part.mp4"
-        mv "$path.part.mp4" "$path"
-    fi
-    echo "$path"
-}
+source "$top/bench/movies.sh"
 
 work=$(mktemp -d)
 cleanup() {
@@ -48,14 +41,21 @@ tool() {
         http_proxy="http://127.0.0.1:$port" "$@")
 }
 
-bare() { # the eleven program runs the tool makes for one movie
-    local path=$1 duration interval i
-    ./mediainfo "$path" >/dev/null
-    duration=$(./ffmpeg -i "$path" 2>&1 | sed -n 's/.*Duration: \([0-9][0-9]\):\([0-9][0-9]\):\([0-9][0-9]\(\.[0-9]*\)\{0,1\}\).*/\1 \2 \3/p' | head -n 1 || true)
+# The seek times the tool uses, worked out once, outside the timing.
+seeks() { # path
+    local duration interval
+    duration=$(ffmpeg -i "$1" 2>&1 | sed -n 's/.*Duration: \([0-9][0-9]\):\([0-9][0-9]\):\([0-9][0-9]\(\.[0-9]*\)\{0,1\}\).*/\1 \2 \3/p' | head -n 1 || true)
     interval=$(echo "$duration" | awk '{ printf "%.17g", ($1 * 3600 + $2 * 60 + $3 - 120) / 9 }')
-    for i in 1 2 3 4 5 6 7 8 9; do
-        ./ffmpeg -ss "$(awk -v i=$i -v d="$interval" 'BEGIN { printf "%.6g", i * d }')" -i "$path" \
-            -f mjpeg -vframes 1 -y -an pipe:1 >/dev/null 2>&1
+    awk -v d="$interval" 'BEGIN { for (i = 1; i <= 9; i++) printf "%.6g\n", i * d }'
+}
+
+bare() { # path seek...: the eleven program runs the tool makes for one movie
+    local path=$1 seek
+    shift
+    ./mediainfo "$path" >/dev/null
+    ./ffmpeg -i "$path" 2>/dev/null || true
+    for seek in "$@"; do
+        ./ffmpeg -ss "$seek" -i "$path" -f mjpeg -vframes 1 -y -an pipe:1 >/dev/null 2>&1
     done
 }
 
@@ -67,22 +67,34 @@ seconds() { # command...: wall-clock seconds
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
 }
 
-ten_minutes=$(movie 600 1280x720 bench-600s-1280x720.mp4)
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+ten_minutes=$(ten_minute_movie)
+mapfile -t seek_times < <(seeks "$ten_minutes")
+# Once each unmeasured, so that the movie and the programs are in the page cache.
 tool "$thumbsheet" "$ten_minutes" >/dev/null 2>&1
-(cd "$work" && bare "$ten_minutes")
+(cd "$work" && bare "$ten_minutes" "${seek_times[@]}")
 
-total_tool=0 total_bare=0
-for ((run = 1; run <= repetitions; run++)); do
+: > "$work/pairs"
+for ((pair = 1; pair <= pairs; pair++)); do
     t=$(seconds tool "$thumbsheet" "$ten_minutes")
-    b=$(cd "$work" && seconds bare "$ten_minutes")
-    echo "run $run: tool ${t} s, bare programs ${b} s"
-    total_tool=$(awk -v a="$total_tool" -v b="$t" 'BEGIN { print a + b }')
-    total_bare=$(awk -v a="$total_bare" -v b="$b" 'BEGIN { print a + b }')
+    b=$(cd "$work" && seconds bare "$ten_minutes" "${seek_times[@]}")
+    ratio=$(awk -v t="$t" -v b="$b" 'BEGIN { printf "%.3f", t / b }')
+    echo "pair $pair: tool ${t} s, bare programs ${b} s, ratio $ratio"
+    echo "$t $b $ratio" >> "$work/pairs"
 done
-awk -v t="$total_tool" -v b="$total_bare" -v n="$repetitions" \
-    'BEGIN { printf "whole run / bare programs: %.3f (%.3f s / %.3f s on average; goal at most 1.05)\n", t / b, t / n, b / n }'
+echo "whole run / bare programs, median of $pairs pairs: $(cut -d' ' -f3 "$work/pairs" | median)" \
+    "(tool $(cut -d' ' -f1 "$work/pairs" | median) s, bare $(cut -d' ' -f2 "$work/pairs" | median) s; goal at most 1.05)"
 
-movies=()
-for n in 1 2 3; do movies+=("$(movie $((130 + n)) 1920x1080 "bench-full-hd-$n.mp4")"); done
-peak=$(tool /usr/bin/time -f '%M' "$thumbsheet" "${movies[@]}" 2>&1 >/dev/null | tail -n 1)
-echo "peak memory, three 1920x1080 movies: $((peak / 1024)) MiB"
+full_hd=$(movie 130 1920x1080 bench-130s-1920x1080.mp4)
+declare -A peak
+for count in 1 5 20; do
+    movies=()
+    for ((n = 0; n < count; n++)); do movies+=("$full_hd"); done
+    kib=$(tool /usr/bin/time -f '%M' "$thumbsheet" "${movies[@]}" 2>&1 >/dev/null | tail -n 1)
+    peak[$count]=$kib
+    echo "peak memory, $count 1920x1080 movies: $((kib / 1024)) MiB"
+done
+awk -v a="${peak[1]}" -v b="${peak[5]}" -v c="${peak[20]}" 'BEGIN {
+    printf "growth per added movie: %.2f MiB from 1 to 5, %.2f MiB from 5 to 20 (goal about 3 MiB at most)\n",
+        (b - a) / 4 / 1024, (c - b) / 15 / 1024 }'

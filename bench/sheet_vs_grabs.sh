@@ -14,14 +14,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-$top/build-plain/bench/bench_sheet}
 [ -x "$bench" ] || { echo "$bench not found: build with -DTHUMBSHEET_BENCHMARKS=ON" >&2; exit 1; }
 
-# The movie is made once and kept for later runs.
-movie=${TMPDIR:-/tmp}/thumbsheet-bench-600s-1280x720.mp4
-if [ ! -s "$movie" ]; then
-    echo "making a 10-minute test movie in $movie ..."
-    ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1280x720:rate=25:duration=600 \
-        -c:v libx264 -preset ultrafast -g 250 -y "$movie.part.mp4"
-    mv "$movie.part.mp4" "$movie"
-fi
+source "$top/bench/movies.sh"
+movie=$(ten_minute_movie)
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
 

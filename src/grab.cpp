@@ -9,18 +9,15 @@
 
 #include <charconv>
 
-namespace {
-// Files a grab's output in grab order; output that does not decode leaves a
-// null picture in its place.
-void addFrame(Frames &frames, const QByteArray &output)
+void addGrab(Frames &frames, const QByteArray &output)
 {
     const QPixmap picture = decodedFrame(output);
     frames.grabbed.append(output);
     frames.pictures.append(picture);
     if (picture.width() > 0 && picture.height() > 0)
         frames.size = picture.size();
+    frames.cells.append(preparedCell(picture, thumbSize(frames.size)));
 }
-} // namespace
 
 QPixmap decodedFrame(const QByteArray &grabbed)
 {
@@ -58,11 +55,11 @@ std::optional<Stop> grabFrames(const QString &path, double grabInterval, QProgre
                                Frames &frames)
 {
     progress.setRange(1, grabCount);
-    // Each grab's picture is decoded while ffmpeg works on the next one.
+    // Each grab's picture is decoded and prepared while ffmpeg works on the next one.
     std::optional<QByteArray> undecoded;
     const auto decodeWaiting = [&] {
         if (undecoded)
-            addFrame(frames, *undecoded);
+            addGrab(frames, *undecoded);
         undecoded.reset();
     };
     for (int grab = 1; grab <= grabCount; ++grab) {

@@ -81,7 +81,13 @@ QImage shadowImage(const QImage &picture)
 
 void drawShadowedPixmap(QPainter *painter, const QPixmap &pixmap, int x, int y, bool shadowOnly)
 {
-    painter->drawImage(QPointF(x, y), shadowImage(pixmap.toImage()));
+    drawShadowedPixmap(painter, pixmap, shadowImage(pixmap.toImage()), x, y, shadowOnly);
+}
+
+void drawShadowedPixmap(QPainter *painter, const QPixmap &pixmap, const QImage &shadow, int x, int y,
+                        bool shadowOnly)
+{
+    painter->drawImage(QPointF(x, y), shadow);
     if (!shadowOnly)
         painter->drawPixmap(QPointF(x, y), pixmap);
 }

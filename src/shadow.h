@@ -24,3 +24,7 @@ QImage shadowImage(const QImage &picture);
 // Draws the shadow and then (unless shadowOnly) the picture itself, both
 // with their upper left corner at (x, y).
 void drawShadowedPixmap(QPainter *painter, const QPixmap &pixmap, int x, int y, bool shadowOnly);
+
+// The same with the picture's shadow made beforehand by shadowImage.
+void drawShadowedPixmap(QPainter *painter, const QPixmap &pixmap, const QImage &shadow, int x, int y,
+                        bool shadowOnly);

@@ -20,16 +20,20 @@ QPen solidPen(Qt::GlobalColor color, qreal width)
     return QPen(QBrush(color, Qt::SolidPattern), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
-void drawCell(QPainter &painter, const QPixmap &frame, QRect cell, QPoint labelAt, const QString &label)
+// The cell size follows the last frame that decoded, so a frame prepared
+// before a later one of another size arrived is prepared anew.
+PreparedCell cellFor(const Frames &frames, int cell, QSize cellSize)
+{
+    if (cell < frames.cells.size() && frames.cells.at(cell).cellSize == cellSize)
+        return frames.cells.at(cell);
+    return preparedCell(frames.pictures.value(cell), cellSize);
+}
+
+void drawCell(QPainter &painter, const PreparedCell &prepared, QRect cell, QPoint labelAt, const QString &label)
 {
     painter.setPen(solidPen(Qt::gray, 3.0));
     painter.drawRect(cell);
-
-    // A frame that did not decode leaves the cell empty but for outline and label.
-    const QPixmap scaled = frame.isNull()
-        ? QPixmap()
-        : frame.scaled(cell.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    drawShadowedPixmap(&painter, scaled, cell.x(), cell.y(), false);
+    drawShadowedPixmap(&painter, prepared.picture, prepared.shadow, cell.x(), cell.y(), false);
 
     // White text inside a 4-pixel black outline stays readable on any frame.
     QPainterPath outline;
@@ -39,6 +43,15 @@ void drawCell(QPainter &painter, const QPixmap &frame, QRect cell, QPoint labelA
     painter.drawText(labelAt, label);
 }
 } // namespace
+
+PreparedCell preparedCell(const QPixmap &frame, QSize cellSize)
+{
+    // A frame that did not decode leaves the cell empty but for outline and label.
+    const QPixmap scaled = frame.isNull()
+        ? QPixmap()
+        : frame.scaled(cellSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {cellSize, scaled, shadowImage(scaled.toImage())};
+}
 
 QSize thumbSize(QSize frameSize)
 {
@@ -91,7 +104,7 @@ std::optional<Stop> drawSheet(const Frames &frames, double grabInterval, const S
     for (int cell = 0; cell < grabCount; ++cell) {
         if (painter) {
             const QString label = ReadableTime(float((cell + 1) * grabInterval));
-            drawCell(*painter, frames.pictures.value(cell), QRect(cellOrigin(cell, cellSize), cellSize),
+            drawCell(*painter, cellFor(frames, cell, cellSize), QRect(cellOrigin(cell, cellSize), cellSize),
                      labelOrigin(cell, cellSize), label);
         }
         if (!step(cell + 1, drawingLabel(cell + 1)))

@@ -4,12 +4,24 @@
 #include "stop.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QSize>
 
 #include <optional>
 
 struct Frames;
+
+// A frame made ready for a cell of cellSize: scaled to it, with its drop
+// shadow. That is the costly part of drawing a cell, so each frame is
+// prepared while ffmpeg takes the next grab.
+struct PreparedCell {
+    QSize cellSize;
+    QPixmap picture; // null for a frame that did not decode
+    QImage shadow;
+};
+
+PreparedCell preparedCell(const QPixmap &frame, QSize cellSize);
 
 // A frame's size fitted into 333 x 9999 with its aspect ratio kept, in the
 // integer arithmetic of QSize::scale; (-1, -1) (no frame) gives 333 x 333.
@@ -29,7 +41,8 @@ QPoint labelOrigin(int cell, QSize cellSize);
 QString drawingLabel(int cell);
 
 // Draws the 3 x 3 sheet on a transparent canvas: every frame scaled to the
-// cell, with a gray outline, a drop shadow and its grab time. Reports every
+// cell, with a gray outline, a drop shadow and its grab time. Uses the cells
+// prepared while grabbing where they suit the final cell size. Reports every
 // cell through `step` and stops when it returns false.
 std::optional<Stop> drawSheet(const Frames &frames, double grabInterval, const StepReport &step,
                               QImage &sheet);

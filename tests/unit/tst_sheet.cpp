@@ -167,6 +167,8 @@ private slots:
     void drawSheet_undecodedFrames_cellShowsOutlineAndLabelOnly_data();
     void drawSheet_undecodedFrames_cellShowsOutlineAndLabelOnly();
 
+    void drawSheet_cellsPreparedWhileGrabbing_sameSheetAsFromFramesAlone_data();
+    void drawSheet_cellsPreparedWhileGrabbing_sameSheetAsFromFramesAlone();
     void drawSheet_everyCell_reportsProgress();
     void drawSheet_cancel_stopsAfterThatCell_data();
     void drawSheet_cancel_stopsAfterThatCell();
@@ -557,6 +559,47 @@ void SheetTest::drawSheet_cancel_stopsAfterThatCell()
     for (int k = 1; k <= cancelledAt; ++k)
         expected.append(k);
     QCOMPARE(values, expected);
+}
+
+void SheetTest::drawSheet_cellsPreparedWhileGrabbing_sameSheetAsFromFramesAlone_data()
+{
+    // The sizes of the nine grabs, in order; an empty size is a grab that
+    // delivered nothing.
+    QTest::addColumn<QList<QSize>>("grabs");
+    const QSize hd(1280, 720);
+    QTest::newRow("nine 1280x720") << QList<QSize>(9, hd);
+    QTest::newRow("fourth delivered nothing") << QList<QSize>{hd, hd, hd, {}, hd, hd, hd, hd, hd};
+    QTest::newRow("first two delivered nothing") << QList<QSize>{{}, {}, hd, hd, hd, hd, hd, hd, hd};
+    // The last picture sets a cell size of 250 x 187 after eight cells were
+    // prepared for 333 x 187.
+    QTest::newRow("last 720x540 after 1280x720") << QList<QSize>{hd, hd, hd, hd, hd, hd, hd, hd, {720, 540}};
+    QTest::newRow("720x540 in the middle") << QList<QSize>{hd, hd, hd, hd, {720, 540}, hd, hd, hd, hd};
+    QTest::newRow("nothing delivered") << QList<QSize>(9, QSize());
+}
+
+void SheetTest::drawSheet_cellsPreparedWhileGrabbing_sameSheetAsFromFramesAlone()
+{
+    QFETCH(QList<QSize>, grabs);
+    Frames grabbed;
+    for (int k = 0; k < grabs.size(); ++k) {
+        QByteArray jpeg;
+        if (!grabs.at(k).isEmpty()) {
+            QImage picture(grabs.at(k), QImage::Format_RGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    picture.setPixel(x, y, qRgb((x + 30 * k) % 256, (y * 3) % 256, (x ^ y) % 256));
+            jpeg = encodedImage(picture, "JPG");
+        }
+        addGrab(grabbed, jpeg);
+    }
+    QCOMPARE(grabbed.cells.size(), 9);
+    Frames framesAlone = grabbed;
+    framesAlone.cells.clear();
+
+    const QImage fromPrepared = drawn(grabbed, 600);
+    const QImage fromFramesAlone = drawn(framesAlone, 600);
+    QCOMPARE(fromPrepared.size(), sheetSize(thumbSize(grabbed.size)));
+    QVERIFY(fromPrepared == fromFramesAlone);
 }
 
 void SheetTest::drawSheet_canvasCannotBeAllocated_nullSheetAndNineSteps()
