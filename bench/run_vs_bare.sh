@@ -14,50 +14,8 @@ set -euo pipefail
 thumbsheet=$(realpath "$1")
 pairs=${2:-9}
 top=$(cd "$(dirname "$0")/.." && pwd)
-source "$top/bench/movies.sh"
-
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${standin:-}" ] && kill "$standin" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-ln -s "$(command -v ffmpeg)" "$work/ffmpeg"
-ln -s "$(command -v mediainfo)" "$work/mediainfo"
-mkdir "$work/bin" "$work/runtime" && chmod 700 "$work/runtime"
-printf '#!/bin/sh\nexit 0\n' > "$work/bin/xdg-open" && chmod +x "$work/bin/xdg-open"
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 "$top/tests/support/standin.py" --port "$port" >/dev/null &
-standin=$!
-Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp > "$work/display" 2>/dev/null &
-xvfb=$!
-until [ -s "$work/display" ]; do sleep 0.05; done
-display=:$(head -n 1 "$work/display")
-
-tool() {
-    (cd "$work" && env PATH="$work/bin:/usr/bin:/bin" DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" \
-        http_proxy="http://127.0.0.1:$port" "$@")
-}
-
-# The seek times the tool uses, worked out once, outside the timing.
-seeks() { # path
-    local duration interval
-    duration=$(ffmpeg -i "$1" 2>&1 | sed -n 's/.*Duration: \([0-9][0-9]\):\([0-9][0-9]\):\([0-9][0-9]\(\.[0-9]*\)\{0,1\}\).*/\1 \2 \3/p' | head -n 1 || true)
-    interval=$(echo "$duration" | awk '{ printf "%.17g", ($1 * 3600 + $2 * 60 + $3 - 120) / 9 }')
-    awk -v d="$interval" 'BEGIN { for (i = 1; i <= 9; i++) printf "%.6g\n", i * d }'
-}
-
-bare() { # path seek...: the eleven program runs the tool makes for one movie
-    local path=$1 seek
-    shift
-    ./mediainfo "$path" >/dev/null
-    ./ffmpeg -i "$path" 2>/dev/null || true
-    for seek in "$@"; do
-        ./ffmpeg -ss "$seek" -i "$path" -f mjpeg -vframes 1 -y -an pipe:1 >/dev/null 2>&1
-    done
-}
+source "$top/bench/common.sh"
+set_up_tool_environment
 
 seconds() { # command...: wall-clock seconds
     local start end

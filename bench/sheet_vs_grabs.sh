@@ -14,7 +14,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bench=${1:-$top/build-plain/bench/bench_sheet}
 [ -x "$bench" ] || { echo "$bench not found: build with -DTHUMBSHEET_BENCHMARKS=ON" >&2; exit 1; }
 
-source "$top/bench/movies.sh"
+source "$top/bench/common.sh"
 movie=$(ten_minute_movie)
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"' EXIT
