@@ -50,7 +50,9 @@ set_up_tool_environment() {
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     python3 "$top/tests/support/standin.py" --port "$port" >/dev/null &
     standin=$!
-    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp > "$work/display" 2>/dev/null &
+    # -noreset: the server would start over each time the tool, its only
+    # client, leaves, and drop a tool that connects meanwhile.
+    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset > "$work/display" 2>/dev/null &
     xvfb=$!
     until [ -s "$work/display" ]; do sleep 0.05; done
     display=:$(head -n 1 "$work/display")

@@ -22,6 +22,10 @@ MEDIAINFO = shutil.which("mediainfo") or "/usr/bin/mediainfo"
 MOVIE_CACHE = pathlib.Path(os.environ.get("THUMBSHEET_MOVIE_CACHE",
                                           pathlib.Path(tempfile.gettempdir()) / "thumbsheet-movies"))
 
+# The first line of an AddressSanitizer, LeakSanitizer or
+# UndefinedBehaviorSanitizer report, or of the leak check's own failure.
+SANITIZER_REPORT = re.compile(rb"^==\d+==|^Tracer caught signal \d+|: runtime error: ", re.MULTILINE)
+
 IMAGE_HOST = os.environ.get("THUMBSHEET_IMAGE_HOST", "img.thumbsheet.test")
 PUBLISH_HOST = os.environ.get("THUMBSHEET_PUBLISH_HOST", "site.thumbsheet.test")
 
@@ -111,8 +115,13 @@ class XServer:
 
     def __init__(self):
         read_end, write_end = os.pipe()
+        # -noreset: by default the server starts over whenever its last client
+        # leaves, which between two xdotool calls is every time; a thumbsheet
+        # connecting during such a reset is dropped and ends with "could not
+        # connect to display".
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -146,11 +155,26 @@ class Run:
             self.stdout, self.stderr = self.process.communicate()
             self.case.fail(f"thumbsheet still ran after {timeout} s; stderr: {self.stderr!r}")
         self.returncode = self.process.returncode
+        # Under scripts/test a sanitizer's report would otherwise surface only
+        # as exit status 23 in whichever assertion comes first, without the
+        # report itself.
+        if SANITIZER_REPORT.search(self.stderr):
+            self.case.fail("thumbsheet's sanitizer runtime reported:\n"
+                           + self.stderr.decode("utf-8", "replace"))
         return self
 
     def window(self, name, timeout=60):
         """Waits for a window of this run whose title matches `name` (a regex)."""
-        return self.case.x.window(name, self.process.pid, timeout)
+        try:
+            return self.case.x.window(name, self.process.pid, timeout,
+                                      ended=lambda: self.process.poll() is not None)
+        except AssertionError as missing:
+            if self.process.poll() is None:
+                raise
+            # Say how the run ended rather than only that nothing showed up.
+            self.wait(30)
+            self.case.fail(f"{missing}; thumbsheet had ended with status {self.returncode}, "
+                           f"stderr: {self.stderr!r}")
 
     def windows(self, name):
         return self.case.x.windows(name, self.process.pid)
@@ -165,7 +189,9 @@ class X:
                                env=self.env, capture_output=True, text=True)
         return [line for line in found.stdout.split() if line]
 
-    def window(self, name, pid, timeout=60):
+    def window(self, name, pid, timeout=60, ended=None):
+        """The first visible window of `pid` whose title matches `name`; fails
+        after `timeout` s, or as soon as `ended()` says the process is gone."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for window in self.windows(name, pid):
@@ -173,8 +199,12 @@ class X:
                                          capture_output=True)
                 if visible.returncode == 0:
                     return window
+            if ended is not None and ended():
+                raise AssertionError(f"no window named {name!r} appeared")
             time.sleep(0.1)
-        raise AssertionError(f"no window named {name!r} appeared within {timeout} s")
+        shown = [self.name(window) for window in self.windows("", pid)]
+        raise AssertionError(f"no window named {name!r} appeared within {timeout} s; "
+                             f"the process's windows are named {shown!r}")
 
     def key(self, window, key):
         subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key], env=self.env, check=True)
