@@ -28,7 +28,7 @@ python3 - "$work" "$runs" <<'EOF'
 import re, statistics, sys
 
 def breakdown(path):
-    """(start-up, [gaps], tail) in ms from one run's execve and exit_group
+    """(start-up, [gaps], tail, the programs' time) in ms from one run's execve and exit_group
     events: the first process traced is the tool, or the shell of the bare
     sequence."""
     first = None
@@ -46,7 +46,8 @@ def breakdown(path):
     programs = sorted((starts[pid], ends[pid]) for pid in starts)
     assert len(programs) == 11, f"{path}: {len(programs)} program runs, not eleven"
     gaps = [programs[i + 1][0] - programs[i][1] for i in range(len(programs) - 1)]
-    return programs[0][0] - first[1], gaps, ends[first[0]] - programs[-1][1]
+    busy = sum(end - start for start, end in programs)
+    return programs[0][0] - first[1], gaps, ends[first[0]] - programs[-1][1], busy
 
 work, runs = sys.argv[1], int(sys.argv[2])
 tool = [breakdown(f"{work}/tool.{run}") for run in range(1, runs + 1)]
@@ -61,4 +62,7 @@ print(f"gaps {gaps:.0f} ms in all ({', '.join(f'{median(r[1][i] for r in tool):.
       f"the bare sequence's {bare_gaps:.0f} ms (the programs' own exits and starts)")
 print(f"tail {tail:.0f} ms")
 print(f"the tool's own time: {start_up + gaps - bare_gaps + tail:.0f} ms (medians of {runs} runs)")
+# The tool's work that overlaps the programs shows only here, if it slows them.
+print(f"the eleven programs ran {median(r[3] for r in tool):.0f} ms under the tool, "
+      f"{median(r[3] for r in bare):.0f} ms in the bare sequence")
 EOF
