@@ -17,7 +17,8 @@ struct ProgramOutput {
 // codes do not count. When either wait fails, writes failureLine (unless
 // empty), kills the program if it still runs and returns nothing.
 // `meanwhile`, when given, runs once the start is confirmed, while the
-// program works, so that the tool's own work hides behind the program's.
+// program works, so that the tool's own work hides behind the program's; the
+// program's 30 s to finish are counted after it, so it never uses them up.
 std::optional<ProgramOutput> runProgram(const QString &program, const QStringList &arguments,
                                         const QString &failureLine = {},
                                         const std::function<void()> &meanwhile = {});
