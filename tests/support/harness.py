@@ -109,6 +109,10 @@ def form_body(mi, th, fn, sc, movie_id):
     return "mi={}&th={}&fn={}&sc={}&id=".format(*encoded).encode("ascii") + movie_id.encode("ascii")
 
 
+# Run's stderr for a process started with descriptor 2 closed.
+CLOSED = object()
+
+
 class XServer:
     """A private Xvfb, so tests can run side by side without seeing each
     other's windows."""
@@ -138,22 +142,31 @@ class XServer:
 class Run:
     """One started thumbsheet process."""
 
-    def __init__(self, case, arguments, cwd, env):
+    def __init__(self, case, arguments, cwd, env, stderr=subprocess.PIPE):
+        """stderr: PIPE to collect it, a descriptor to hand on, or CLOSED."""
         self.case = case
-        self.process = subprocess.Popen([THUMBSHEET, *arguments], cwd=cwd, env=env,
-                                        stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        command = [THUMBSHEET, *arguments]
+        if stderr is CLOSED:
+            # The shell closes descriptor 2 and then becomes thumbsheet, so
+            # the process is the tool's own.
+            command = ["/bin/sh", "-c", 'exec "$0" "$@" 2>&-', *command]
+            stderr = None
+        self.process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=stderr)
         self.stdout = b""
         self.stderr = b""
         self.returncode = None
 
     def wait(self, timeout=120):
         try:
-            self.stdout, self.stderr = self.process.communicate(timeout=timeout)
+            self.stdout, stderr = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            self.stdout, self.stderr = self.process.communicate()
+            self.stdout, stderr = self.process.communicate()
+            self.stderr = stderr or b""
             self.case.fail(f"thumbsheet still ran after {timeout} s; stderr: {self.stderr!r}")
+        # Empty when standard error was not collected.
+        self.stderr = stderr or b""
         self.returncode = self.process.returncode
         # Under scripts/test a sanitizer's report would otherwise surface only
         # as exit status 23 in whichever assertion comes first, without the
@@ -328,8 +341,8 @@ exit {exit_code}
 
     # --- running ---
 
-    def start(self, *arguments):
-        return Run(self, [str(a) for a in arguments], self.work, self.env)
+    def start(self, *arguments, stderr=subprocess.PIPE):
+        return Run(self, [str(a) for a in arguments], self.work, self.env, stderr)
 
     def run_thumbsheet(self, *arguments, timeout=120):
         return self.start(*arguments).wait(timeout)
