@@ -1,5 +1,6 @@
 #include "grab.h"
 
+#include "moviepath.h"
 #include "program.h"
 #include "progress.h"
 #include "readabletime.h"
@@ -39,7 +40,7 @@ QStringList grabArguments(const QString &seekTime, const QString &moviePath)
 {
     // -ss before -i seeks the input, so ffmpeg decodes from the nearest key frame only.
     return {QStringLiteral("-ss"), seekTime,
-            QStringLiteral("-i"), pathArgument(moviePath),
+            QStringLiteral("-i"), pathForFfmpeg(moviePath),
             QStringLiteral("-f"), QStringLiteral("mjpeg"),
             QStringLiteral("-vframes"), QStringLiteral("1"),
             QStringLiteral("-y"), QStringLiteral("-an"), QStringLiteral("pipe:1")};

@@ -1,5 +1,6 @@
 #include "probe.h"
 
+#include "moviepath.h"
 #include "program.h"
 #include "record.h"
 #include "text.h"
@@ -31,15 +32,13 @@ double grabIntervalFor(double duration)
 
 std::optional<Stop> probeMovie(const QString &path, File &record, double &grabInterval)
 {
-    const QString movie = pathArgument(path);
-
-    const auto mediaInfo = runProgram(QStringLiteral("./mediainfo"), {movie},
+    const auto mediaInfo = runProgram(QStringLiteral("./mediainfo"), {pathForMediainfo(path)},
                                       QStringLiteral("Could not start mediainfo"));
     if (!mediaInfo)
         return Stop::ProgramFailed;
     record.mediaInfo = latin1UpToNul(mediaInfo->standardOutput);
 
-    const auto probe = runProgram(QStringLiteral("./ffmpeg"), {QStringLiteral("-i"), movie},
+    const auto probe = runProgram(QStringLiteral("./ffmpeg"), {QStringLiteral("-i"), pathForFfmpeg(path)},
                                   QStringLiteral("Could not start ffmpeg"));
     if (!probe)
         return Stop::ProgramFailed;

@@ -3,7 +3,6 @@
 #include "debugline.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 
 namespace {
 constexpr int startLimitMs = 30000;
@@ -39,21 +38,4 @@ std::optional<ProgramOutput> runProgram(const QString &program, const QStringLis
         process.waitForFinished();
     }
     return std::nullopt;
-}
-
-QString pathArgument(const QString &path)
-{
-    // mediainfo takes any argument that starts with '-' for an option, and
-    // ffmpeg takes "-" for its standard input.
-    const bool optionLike = path.startsWith(u'-');
-    // ffmpeg opens a name as a URL when a run of letters, digits, '+', '-'
-    // and '.' (even an empty one) is followed by a colon, and also when the
-    // name starts with "subfile," and has a colon further on.
-    static const QRegularExpression urlLike(QStringLiteral("^(?:[A-Za-z0-9+.-]*:|subfile,.*:)"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    if (optionLike || urlLike.match(path).hasMatch())
-        return QStringLiteral("./") + path;
-    // Anything else reaches both programs as given, so that mediainfo's text
-    // names the file the way the user did.
-    return path;
 }

@@ -22,9 +22,3 @@ struct ProgramOutput {
 std::optional<ProgramOutput> runProgram(const QString &program, const QStringList &arguments,
                                         const QString &failureLine = {},
                                         const std::function<void()> &meanwhile = {});
-
-// The spelling of a movie path to hand to both outside programs: the path as
-// given, unless a program would misread it, as an option ("--LogFile=x.mp4",
-// "-") or as a URL ("Film: part 2.mp4"); then "./" in front names the very
-// same file without either reading, and both programs get that one spelling.
-QString pathArgument(const QString &path);

@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include "moviepath.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -10,7 +12,7 @@ constexpr qint64 identifiedPrefix = 10 * 1024 * 1024;
 
 QString NapiProjekt::checksum(QString path)
 {
-    QFile file(path);
+    QFile file(pathOnDisk(path));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.read(identifiedPrefix);

@@ -12,6 +12,7 @@ struct File {
 
 struct NapiProjekt {
     // The movie's identifier: MD5 of its first 10 MiB as 32 lowercase hex
-    // digits; a null string when the file cannot be opened for reading.
+    // digits; a null string when the file cannot be opened for reading. The
+    // path is a file's, even one that starts with ":".
     static QString checksum(QString path);
 };

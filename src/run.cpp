@@ -3,6 +3,7 @@
 #include "encode.h"
 #include "grab.h"
 #include "imguploader.h"
+#include "moviepath.h"
 #include "pendingchecksum.h"
 #include "probe.h"
 #include "progress.h"
@@ -77,7 +78,7 @@ int run()
     };
 
     for (const QString &path : moviePaths) {
-        if (!QFile::exists(path))
+        if (!QFile::exists(pathOnDisk(path)))
             continue;
         File record;
 

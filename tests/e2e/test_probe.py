@@ -5,9 +5,11 @@ import hashlib
 import os
 import pathlib
 import re
+import shutil
 import time
 import unittest
 
+import png
 from harness import (FFMPEG, IMAGE_HOST, MEDIAINFO, EndToEnd, Run, final_url_line, make_frame, make_movie,
                      movie_identifier, png_size, release_page, uploaded_file)
 from qtoutput import qt_output_environments
@@ -150,17 +152,25 @@ class Probe(EndToEnd):
         # The grabs' pictures came through although ffmpeg said it failed.
         self.assertEqual(png_size(uploaded_file(self.standin.uploads()[0])[2]), (1036, 783))
 
+    def decoded_cells(self, sheet):
+        """How many of the nine 333 x 249 cells of an uploaded sheet show a
+        picture: the cell's middle is opaque only where a frame was drawn."""
+        picture = png.read(sheet)
+        self.assertEqual(picture.size, (1036, 783))
+        middles = [(9 + cell % 3 * 342 + 166, 9 + cell // 3 * 258 + 124) for cell in range(9)]
+        return sum(picture.pixel(x, y)[3] == 255 for x, y in middles)
+
     def test_ordinaryAndAwkwardNames_readAsFilesByRealPrograms(self):
-        # name given -> the spelling both programs get: as given, unless
-        # mediainfo would take it for an option or ffmpeg for a protocol or
-        # its standard input.
+        # name given -> the spellings mediainfo and ffmpeg get: as given,
+        # unless mediainfo would take it for an option, or ffmpeg for its
+        # standard input or a protocol.
         spellings = {
-            "żółć ęą.mp4": "żółć ęą.mp4",
-            "sub/film.mp4": "sub/film.mp4",
-            "--LogFile=x.mp4": "./--LogFile=x.mp4",
-            "-dash.mp4": "./-dash.mp4",
-            "-": "./-",
-            "Film: part 2.mp4": "./Film: part 2.mp4",
+            "żółć ęą.mp4": ("żółć ęą.mp4", "żółć ęą.mp4"),
+            "sub/film.mp4": ("sub/film.mp4", "sub/film.mp4"),
+            "--LogFile=x.mp4": ("./--LogFile=x.mp4", "--LogFile=x.mp4"),
+            "-dash.mp4": ("./-dash.mp4", "-dash.mp4"),
+            "-": ("./-", "./-"),
+            "Film: part 2.mp4": ("Film: part 2.mp4", "./Film: part 2.mp4"),
         }
         names = list(spellings)
         source = make_movie(150)
@@ -177,9 +187,9 @@ class Probe(EndToEnd):
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stderr, final_url_line(movie_id))
         self.assertEqual(sorted(os.listdir(self.work)), before, "a program wrote into the working directory")
-        self.assertEqual(self.calls("mediainfo"), [[spellings[name]] for name in names])
+        self.assertEqual(self.calls("mediainfo"), [[spellings[name][0]] for name in names])
         self.assertEqual([call[call.index("-i") + 1] for call in self.calls("ffmpeg")],
-                         [spellings[name] for name in names for _ in range(10)])
+                         [spellings[name][1] for name in names for _ in range(10)])
         form = self.posted_form()
         infos = form["mi"].split("{splitter}")
         self.assertEqual(len(infos), len(names))
@@ -189,13 +199,35 @@ class Probe(EndToEnd):
         for index, name in enumerate(names):
             with self.subTest(name=name):
                 # Each byte of mediainfo's output is one character of the form.
-                expected = self.mediainfo_text(spellings[name])
+                expected = self.mediainfo_text(spellings[name][0])
                 self.assertIn("Duration", expected)
                 self.assertEqual(infos[index], expected)
                 complete_name = re.search(r"^Complete name\s*: (.*)$", infos[index], re.MULTILINE)
-                self.assertEqual(complete_name.group(1), spellings[name].encode().decode("latin-1"))
+                self.assertEqual(complete_name.group(1), spellings[name][0].encode().decode("latin-1"))
                 sheet = uploaded_file(self.standin.uploads()[index])[2]
-                self.assertEqual(png_size(sheet), (1036, 783))
+                self.assertEqual(self.decoded_cells(sheet), 9)
+        self.assertEqual(self.opened_urls(), [release_page(movie_id)])
+
+    def test_nameStartingWithColon_processedAsTheFileOfThatName(self):
+        # Qt alone would look ":first.mp4" up among its own resources.
+        movie = self.work / ":first.mp4"
+        shutil.copyfile(make_movie(150), movie)
+        self.recording_tool("mediainfo", MEDIAINFO)
+        self.recording_tool("ffmpeg", FFMPEG)
+        movie_id = movie_identifier(movie)
+
+        run = self.run_thumbsheet(":first.mp4")
+
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(run.stderr, final_url_line(movie_id))
+        self.assertEqual(self.calls("mediainfo"), [[":first.mp4"]])
+        self.assertEqual([call[call.index("-i") + 1] for call in self.calls("ffmpeg")], ["./:first.mp4"] * 10)
+        form = self.posted_form()
+        self.assertEqual(form["mi"], self.mediainfo_text(":first.mp4"))
+        self.assertRegex(form["mi"], r"(?m)^Complete name\s*: :first\.mp4$")
+        self.assertEqual(form["fn"], ":first")
+        self.assertEqual(form["id"], movie_id)
+        self.assertEqual(self.decoded_cells(uploaded_file(self.standin.uploads()[0])[2]), 9)
         self.assertEqual(self.opened_urls(), [release_page(movie_id)])
 
     def test_blanksQuotesAndDashes_reachEachProgramAsOneArgument(self):
@@ -210,14 +242,12 @@ class Probe(EndToEnd):
         run = self.run_thumbsheet(*names)
 
         self.assertEqual(run.returncode, 0)
-        # Only the leading dash needs "./"; the other two go as given.
-        arguments = [names[0], f"./{names[1]}", str(absolute)]
-        self.assertEqual(self.calls("mediainfo"), [[argument] for argument in arguments])
+        # Only mediainfo needs "./" before the leading dash; the rest goes as given.
+        self.assertEqual(self.calls("mediainfo"), [[names[0]], [f"./{names[1]}"], [names[2]]])
         seeks = ["3.33333", "6.66667", "10", "13.3333", "16.6667", "20", "23.3333", "26.6667", "30"]
         self.assertEqual(self.calls("ffmpeg"),
-                         [call for argument in arguments
-                          for call in [["-i", argument]]
-                          + [["-ss", seek, "-i", argument] + GRAB_TAIL for seek in seeks]])
+                         [call for name in names
+                          for call in [["-i", name]] + [["-ss", seek, "-i", name] + GRAB_TAIL for seek in seeks]])
         self.assertEqual(self.posted_form()["fn"], "it's a \"quoted\"  film")
 
 

@@ -2,6 +2,7 @@
 address on standard error and in the browser, the box when there is no
 browser, and a cancel while the site holds its answer."""
 
+import re
 import unittest
 
 from harness import (IMAGE_HOST, PUBLISH_HOST, EndToEnd, Run, final_url_line, form_body, make_movie,
@@ -17,18 +18,18 @@ class Publishing(EndToEnd):
         self.work.joinpath(name).symlink_to(make_movie(seconds, size))
         return name
 
-    def expected_form(self, arguments, sheet_links=None, screenshot_links=None, spellings=None):
+    def expected_form(self, arguments, sheet_links=None, screenshot_links=None):
         """The form body for a run on `arguments` (names in the working
         directory, each processed), with the links the stand-in offered
         unless others are given. mediainfo's text is its answer to each
-        name as spelled in `spellings` (by default as given)."""
+        name as given."""
         uploads = self.standin.uploads()
         if sheet_links is None:
             sheet_links = [upload.link for upload in uploads[:len(arguments)]]
         if screenshot_links is None:
             screenshot_links = [upload.link for upload in uploads[len(arguments):]]
         first = arguments[0]
-        return form_body([self.mediainfo_text(name) for name in spellings or arguments], sheet_links,
+        return form_body([self.mediainfo_text(name) for name in arguments], sheet_links,
                          first.rsplit(".", 1)[0], screenshot_links, movie_identifier(self.work / first))
 
     def assert_published(self, arguments, run, **expected):
@@ -51,12 +52,15 @@ class Publishing(EndToEnd):
         self.assertTrue(all(upload.link for upload in self.standin.uploads()))
 
     def test_twoDifferentMovies_joinedInOrderNameAndIdFromFirst(self):
-        # A name with a colon, blanks and Polish letters: sent as UTF-8, encoded.
-        # ffmpeg would read "Film:" as a protocol, so both programs get "./"
-        # in front of that name; the ordinary one reaches them as given.
+        # A name with a colon, blanks and Polish letters: sent as UTF-8,
+        # encoded. mediainfo gets it as given (only ffmpeg, which would read
+        # "Film:" as a protocol, gets "./" in front), so its text names it so.
         arguments = [self.add_movie("Film: część 1.mp4"), self.add_movie("b.mkv", 140, "256x144")]
         run = self.run_thumbsheet(*arguments)
-        self.assert_published(arguments, run, spellings=["./Film: część 1.mp4", "b.mkv"])
+        self.assert_published(arguments, run)
+        first_info = self.posted_form()["mi"].split("{splitter}")[0]
+        self.assertRegex(first_info, "(?m)^Complete name +: "
+                         + re.escape("Film: część 1.mp4".encode().decode("latin-1")) + "$")
         self.assertIn(b"&fn=Film%3A%20cz%C4%99%C5%9B%C4%87%201&", self.standin.forms()[0].body)
         self.assertEqual(self.standin.forms()[0].body.count(b"%7Bsplitter%7D"), 1)
 

@@ -192,7 +192,8 @@ void GrabTest::grabArguments_asksForOneJpegOnStandardOutput_data()
 
     QTest::newRow("absolute path") << "53.3333" << "/movies/Film 1.mp4" << "/movies/Film 1.mp4";
     QTest::newRow("relative name") << "-13.3333" << "film.avi" << "film.avi";
-    QTest::newRow("option-like name") << "0" << "-y" << "./-y";
+    QTest::newRow("option-like name, read as a name after -i") << "0" << "-y" << "-y";
+    QTest::newRow("standard input's name") << "0" << "-" << "./-";
     QTest::newRow("colon name") << "1e+06" << "Film: part 2.mp4" << "./Film: part 2.mp4";
 }
 

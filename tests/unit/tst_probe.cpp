@@ -1,9 +1,8 @@
 // Reading the movie's duration from ffmpeg's diagnostic text, the grab
-// interval that follows from it, the byte-to-text reading of the outside
-// programs' output and the spelling of movie paths handed to them.
+// interval that follows from it, and the byte-to-text reading of the outside
+// programs' output.
 
 #include "probe.h"
-#include "program.h"
 #include "text.h"
 
 #include <QtTest>
@@ -26,8 +25,6 @@ private slots:
     void parseDuration_givesDurationAndInterval();
     void latin1UpToNul_readsBytesAsLatin1_data();
     void latin1UpToNul_readsBytesAsLatin1();
-    void pathArgument_prefixesOnlyNamesTheProgramsWouldMisread_data();
-    void pathArgument_prefixesOnlyNamesTheProgramsWouldMisread();
 };
 
 void ProbeTest::parseDuration_givesDurationAndInterval_data()
@@ -107,53 +104,6 @@ void ProbeTest::latin1UpToNul_readsBytesAsLatin1()
     const QString read = latin1UpToNul(bytes);
     QCOMPARE(read, text);
     QCOMPARE(read.size(), text.size());
-}
-
-void ProbeTest::pathArgument_prefixesOnlyNamesTheProgramsWouldMisread_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("argument");
-
-    QTest::newRow("absolute path unchanged") << "/movies/a b.mp4" << "/movies/a b.mp4";
-    QTest::newRow("absolute path with a colon unchanged") << "/movies/Film: 2.mp4" << "/movies/Film: 2.mp4";
-    QTest::newRow("ordinary relative name unchanged") << "film.mkv" << "film.mkv";
-    QTest::newRow("relative path with directory unchanged") << "sub/dir.mp4" << "sub/dir.mp4";
-    QTest::newRow("parent directory unchanged") << "../a.mp4" << "../a.mp4";
-    QTest::newRow("already dotted unchanged") << "./a.mp4" << "./a.mp4";
-    QTest::newRow("dash inside unchanged") << "a-b.mp4" << "a-b.mp4";
-    QTest::newRow("Polish letters and blanks unchanged") << QStringLiteral("żółć ęą.mp4")
-                                                         << QStringLiteral("żółć ęą.mp4");
-    QTest::newRow("empty unchanged") << "" << "";
-
-    QTest::newRow("option-like name") << "--LogFile=x.mp4" << "./--LogFile=x.mp4";
-    QTest::newRow("leading dash") << "-dash.mp4" << "./-dash.mp4";
-    QTest::newRow("single dash") << "-" << "./-";
-    QTest::newRow("option of both programs") << "-i" << "./-i";
-
-    QTest::newRow("word and colon") << "Film: part 2.mp4" << "./Film: part 2.mp4";
-    QTest::newRow("every scheme character") << "a+b.c-d:x" << "./a+b.c-d:x";
-    QTest::newRow("protocol name") << "file:x.mp4" << "./file:x.mp4";
-    QTest::newRow("drive-like name") << "C:x" << "./C:x";
-    QTest::newRow("digit and colon") << "1:x" << "./1:x";
-    QTest::newRow("colon first") << ":x.mp4" << "./:x.mp4";
-    QTest::newRow("colon last") << "x.mp4:" << "./x.mp4:";
-    QTest::newRow("colon before a slash") << "x:/b.mp4" << "./x:/b.mp4";
-    QTest::newRow("subfile with a later colon") << "subfile,x:y.mp4" << "./subfile,x:y.mp4";
-
-    QTest::newRow("subfile without a colon unchanged") << "subfile,x.mp4" << "subfile,x.mp4";
-    QTest::newRow("colon after a slash unchanged") << "dir/a:b" << "dir/a:b";
-    QTest::newRow("underscore ends the run, unchanged") << "a_b:x.mp4" << "a_b:x.mp4";
-    QTest::newRow("blank ends the run, unchanged") << "a b:x.mp4" << "a b:x.mp4";
-    QTest::newRow("non-ASCII letter ends the run, unchanged") << QStringLiteral("é:x.mp4")
-                                                             << QStringLiteral("é:x.mp4");
-}
-
-void ProbeTest::pathArgument_prefixesOnlyNamesTheProgramsWouldMisread()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, argument);
-
-    QCOMPARE(pathArgument(path), argument);
 }
 
 QTEST_GUILESS_MAIN(ProbeTest)

@@ -58,6 +58,7 @@ private slots:
     void checksum_unopenableFile_givesNull();
     void checksum_unreadableFile_givesNull();
     void checksum_otherPathsToTheSameFile_giveTheSameId();
+    void checksum_nameStartingWithColon_readsTheFileOfThatName();
 
     void file_startsWithFourNullStrings();
     void file_copyKeepsItsValuesWhenOriginalChanges();
@@ -185,6 +186,17 @@ void RecordTest::checksum_otherPathsToTheSameFile_giveTheSameId()
     QVERIFY(QDir::setCurrent(dir->path()));
     QCOMPARE(NapiProjekt::checksum(name), id);
     QCOMPARE(NapiProjekt::checksum(QStringLiteral("link.mp4")), id);
+}
+
+void RecordTest::checksum_nameStartingWithColon_readsTheFileOfThatName()
+{
+    // QFile and QDir alone would look ":first.mp4" up among Qt's resources.
+    const QByteArray content = filler(4096);
+    QVERIFY(writeFile(dir->path() + QStringLiteral("/:first.mp4"), content));
+    QVERIFY(QDir::setCurrent(dir->path()));
+
+    QCOMPARE(NapiProjekt::checksum(QStringLiteral(":first.mp4")), md5Hex(content));
+    QVERIFY(NapiProjekt::checksum(QStringLiteral(":missing.mp4")).isNull());
 }
 
 void RecordTest::file_startsWithFourNullStrings()
