@@ -10,7 +10,7 @@
 // (as ffmpeg grabs them) instead of the built-in frames; how long the PNG
 // encoding takes depends much on what the frames show.
 
-#include "encode.h"
+#include "imagebytes.h"
 #include "grab.h"
 #include "shadow.h"
 #include "shadowreference.h"

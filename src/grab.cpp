@@ -1,14 +1,24 @@
 #include "grab.h"
 
+#include "imagebytes.h"
 #include "moviepath.h"
 #include "program.h"
 #include "progress.h"
 #include "readabletime.h"
+#include "sheet.h"
 
 #include <QMessageBox>
 #include <QProgressDialog>
 
 #include <charconv>
+
+namespace {
+// A prepared cell keeps about eight bytes per pixel (the scaled picture and
+// its shadow), so nine of up to 333 x 1024 pixels hold about 25 MB beside
+// the sheet. The cells of very thin frames, up to 333 x 9999, would double
+// the run's peak; those are left to the drawing, which makes one at a time.
+constexpr qint64 largestCellPreparedAhead = 333 * 1024;
+} // namespace
 
 void addGrab(Frames &frames, const QByteArray &output)
 {
@@ -17,14 +27,9 @@ void addGrab(Frames &frames, const QByteArray &output)
     frames.pictures.append(picture);
     if (picture.width() > 0 && picture.height() > 0)
         frames.size = picture.size();
-    frames.cells.append(preparedCell(picture, thumbSize(frames.size)));
-}
-
-QPixmap decodedFrame(const QByteArray &grabbed)
-{
-    QPixmap picture;
-    picture.loadFromData(grabbed);
-    return picture;
+    const QSize cellSize = thumbSize(frames.size);
+    const bool prepareAhead = qint64(cellSize.width()) * cellSize.height() <= largestCellPreparedAhead;
+    frames.cells.append(prepareAhead ? preparedCell(picture, cellSize) : PreparedCell());
 }
 
 QString seekTimeText(double seconds)

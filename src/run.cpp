@@ -1,10 +1,10 @@
 #include "run.h"
 
-#include "encode.h"
+#include "checksumreader.h"
 #include "grab.h"
+#include "imagebytes.h"
 #include "imguploader.h"
 #include "moviepath.h"
-#include "pendingchecksum.h"
 #include "probe.h"
 #include "progress.h"
 #include "publish.h"
@@ -83,7 +83,7 @@ int run()
         File record;
 
         // The identifier's 10 MiB are read while the outside programs run.
-        PendingChecksum fileHash(path);
+        ChecksumReader checksumReader(path);
         double grabInterval = 0;
         if (const auto stop = probeMovie(path, record, grabInterval))
             return exitStatus(*stop);
@@ -98,7 +98,7 @@ int run()
             return exitStatus(*stop);
         const QByteArray png = encodedImage(sheet, "PNG");
 
-        if (const auto stop = fileHash.take(progress, record.fileHash))
+        if (const auto stop = checksumReader.waitKeepingDialogLive(progress, record.fileHash))
             return exitStatus(*stop);
         record.thumbnailUrl = uploader.Upload(png, QStringLiteral("thumbs.png"), QStringLiteral("image/png"),
                                               QStringLiteral("Wysylanie miniaturek..."));

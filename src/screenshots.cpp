@@ -1,7 +1,6 @@
 #include "screenshots.h"
 
-#include "encode.h"
-#include "grab.h"
+#include "imagebytes.h"
 #include "imguploader.h"
 #include "random.h"
 

@@ -1,6 +1,5 @@
 #include "sheet.h"
 
-#include "grab.h"
 #include "readabletime.h"
 #include "shadow.h"
 
@@ -21,7 +20,8 @@ QPen solidPen(Qt::GlobalColor color, qreal width)
 }
 
 // The cell size follows the last frame that decoded, so a frame prepared
-// before a later one of another size arrived is prepared anew.
+// before a later one of another size arrived is prepared anew, as is one that
+// was not prepared ahead.
 PreparedCell cellFor(const Frames &frames, int cell, QSize cellSize)
 {
     if (cell < frames.cells.size() && frames.cells.at(cell).cellSize == cellSize)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frames.h"
 #include "progress.h"
 #include "stop.h"
 
@@ -9,17 +10,6 @@
 #include <QSize>
 
 #include <optional>
-
-struct Frames;
-
-// A frame made ready for a cell of cellSize: scaled to it, with its drop
-// shadow. That is the costly part of drawing a cell, so each frame is
-// prepared while ffmpeg takes the next grab.
-struct PreparedCell {
-    QSize cellSize;
-    QPixmap picture; // null for a frame that did not decode
-    QImage shadow;
-};
 
 PreparedCell preparedCell(const QPixmap &frame, QSize cellSize);
 

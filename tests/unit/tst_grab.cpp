@@ -1,7 +1,8 @@
 // What one frame grab asks of ffmpeg (the seek time text and the argument
-// list) and the progress label shown for it.
+// list), the progress label shown for it, and how its output is filed.
 
 #include "grab.h"
+#include "imagebytes.h"
 
 #include <QtTest>
 
@@ -49,6 +50,8 @@ private slots:
     void grabStep_givesSeekTextAndLabel();
     void grabArguments_asksForOneJpegOnStandardOutput_data();
     void grabArguments_asksForOneJpegOnStandardOutput();
+    void addGrab_preparesCellsAheadUpTo333x1024Pixels_data();
+    void addGrab_preparesCellsAheadUpTo333x1024Pixels();
 };
 
 void GrabTest::seekTimeText_writesLikePrintfG6_data()
@@ -208,5 +211,50 @@ void GrabTest::grabArguments_asksForOneJpegOnStandardOutput()
     QCOMPARE(grabArguments(seekTime, path), expected);
 }
 
-QTEST_GUILESS_MAIN(GrabTest)
+void GrabTest::addGrab_preparesCellsAheadUpTo333x1024Pixels_data()
+{
+    QTest::addColumn<QSize>("frame"); // empty: the grab delivered nothing
+    QTest::addColumn<QSize>("cell");
+    QTest::addColumn<bool>("preparedAhead");
+
+    QTest::newRow("1280x720, 333 x 187") << QSize(1280, 720) << QSize(333, 187) << true;
+    QTest::newRow("nothing delivered, 333 x 333") << QSize() << QSize(333, 333) << true;
+    QTest::newRow("333x1024, 333 x 1024") << QSize(333, 1024) << QSize(333, 1024) << true;
+    QTest::newRow("333x1025, 333 x 1025") << QSize(333, 1025) << QSize(333, 1025) << false;
+    QTest::newRow("16x640, 249 x 9999") << QSize(16, 640) << QSize(249, 9999) << false;
+}
+
+void GrabTest::addGrab_preparesCellsAheadUpTo333x1024Pixels()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, cell);
+    QFETCH(bool, preparedAhead);
+
+    QByteArray output;
+    if (!frame.isEmpty()) {
+        QImage picture(frame, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        output = encodedImage(picture, "JPG");
+    }
+    Frames frames;
+    addGrab(frames, output);
+
+    QCOMPARE(frames.grabbed, QList<QByteArray>{output});
+    QCOMPARE(frames.pictures.size(), 1);
+    QCOMPARE(frames.pictures.first().size(), frame.isEmpty() ? QSize(0, 0) : frame);
+    QCOMPARE(frames.cells.size(), 1);
+    const PreparedCell &prepared = frames.cells.first();
+    if (preparedAhead) {
+        QCOMPARE(prepared.cellSize, cell);
+        QCOMPARE(prepared.picture.size(), frame.isEmpty() ? QSize(0, 0) : cell);
+        QCOMPARE(prepared.shadow.size(), frame.isEmpty() ? QSize(6, 6) : cell + QSize(6, 6));
+    } else {
+        // Left to the drawing, which prepares a cell of no valid size anew.
+        QVERIFY(!prepared.cellSize.isValid());
+        QVERIFY(prepared.picture.isNull());
+        QVERIFY(prepared.shadow.isNull());
+    }
+}
+
+QTEST_MAIN(GrabTest)
 #include "tst_grab.moc"

@@ -1,6 +1,6 @@
 // The thumbnail sheet: cell arithmetic, and the drawn sheet read pixel by pixel.
 
-#include "encode.h"
+#include "imagebytes.h"
 #include "grab.h"
 #include "sheet.h"
 #include "shadowreference.h"
@@ -570,11 +570,13 @@ void SheetTest::drawSheet_cellsPreparedWhileGrabbing_sameSheetAsFromFramesAlone_
     QTest::newRow("nine 1280x720") << QList<QSize>(9, hd);
     QTest::newRow("fourth delivered nothing") << QList<QSize>{hd, hd, hd, {}, hd, hd, hd, hd, hd};
     QTest::newRow("first two delivered nothing") << QList<QSize>{{}, {}, hd, hd, hd, hd, hd, hd, hd};
-    // The last picture sets a cell size of 250 x 187 after eight cells were
+    // The last picture sets a cell size of 333 x 249 after eight cells were
     // prepared for 333 x 187.
     QTest::newRow("last 720x540 after 1280x720") << QList<QSize>{hd, hd, hd, hd, hd, hd, hd, hd, {720, 540}};
     QTest::newRow("720x540 in the middle") << QList<QSize>{hd, hd, hd, hd, {720, 540}, hd, hd, hd, hd};
     QTest::newRow("nothing delivered") << QList<QSize>(9, QSize());
+    // Cells of 249 x 9999 are not prepared ahead: all nine are left to the drawing.
+    QTest::newRow("nine thin 16x640") << QList<QSize>(9, QSize(16, 640));
 }
 
 void SheetTest::drawSheet_cellsPreparedWhileGrabbing_sameSheetAsFromFramesAlone()

@@ -2,7 +2,7 @@
 // does to the shared progress dialog, the range and label an upload leaves on
 // it, the cancel, and the class's meta-object.
 
-#include "encode.h"
+#include "imagebytes.h"
 #include "hosts.h"
 #include "imguploader.h"
 #include "random.h"

@@ -1,7 +1,8 @@
-#include "encode.h"
+#include "imagebytes.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QPixmap>
 
 QByteArray encodedImage(const QImage &image, const char *format)
 {
@@ -10,4 +11,11 @@ QByteArray encodedImage(const QImage &image, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, -1);
     return bytes;
+}
+
+QPixmap decodedFrame(const QByteArray &grabbed)
+{
+    QPixmap picture;
+    picture.loadFromData(grabbed);
+    return picture;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QSize>
+
+inline constexpr int grabCount = 9;
+
+// A frame made ready for a cell of cellSize: scaled to it, with its drop
+// shadow. That is the costly part of drawing a cell, so a frame is prepared
+// while ffmpeg takes the next grab. A cell that was not prepared ahead has
+// an invalid cellSize.
+struct PreparedCell {
+    QSize cellSize;
+    QPixmap picture; // null for a frame that did not decode
+    QImage shadow;
+};
+
+// One movie's grabs, in grab order.
+struct Frames {
+    QList<QByteArray> grabbed;  // each grab's output as ffmpeg delivered it
+    QList<QPixmap> pictures;    // the same decoded; null where nothing decoded
+    QSize size{-1, -1};         // size of the last grab that decoded, (-1, -1) when none did
+    QList<PreparedCell> cells;  // each picture made ready for the cell size its grab implied
+};
