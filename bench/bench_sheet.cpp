@@ -2,9 +2,11 @@
 //
 // BM_shadow_direct weighs every pixel of a 333 x 187 cell's shadow window by
 // window; BM_shadow_fast is the running-sum version the sheet uses. BM_sheet
-// draws the nine cells of 1280 x 720 frames and encodes the sheet as PNG.
-// After the benchmarks the program times the same work once more itself and
-// prints the figures and the direct/fast ratio on lines of their own.
+// draws the nine cells of 1280 x 720 frames and encodes the sheet as PNG, the
+// frames filed as the tool files each grab, cells prepared, so it times what
+// is left once the last grab is in. After the benchmarks the program times
+// the same work once more itself and prints the figures and the direct/fast
+// ratio on lines of their own.
 //
 // --frames=DIR draws the sheet from the JPEG frames DIR/1.jpg to DIR/9.jpg
 // (as ffmpeg grabs them) instead of the built-in frames; how long the PNG
@@ -41,30 +43,25 @@ QImage cellPicture()
     return picture;
 }
 
-// Nine frames decoded as the tool decodes a grab.
-Frames grabbedFrames()
+// Nine grabs as ffmpeg delivered them.
+QList<QByteArray> grabbedFrames()
 {
-    Frames frames;
+    QList<QByteArray> grabs;
     for (int k = 1; k <= 9; ++k) {
         QFile file(QDir(framesDirectory).filePath(QStringLiteral("%1.jpg").arg(k)));
-        QPixmap picture;
-        if (file.open(QIODevice::ReadOnly))
-            picture.loadFromData(file.readAll());
-        if (picture.isNull())
+        if (!file.open(QIODevice::ReadOnly) || decodedFrame(file.peek(file.size())).isNull())
             qFatal("cannot read the frame %s", qPrintable(file.fileName()));
-        frames.pictures.append(picture);
-        frames.size = picture.size();
+        grabs.append(file.readAll());
     }
-    return frames;
+    return grabs;
 }
 
-// Nine frames with the smooth areas, edges and grain of video, each its own.
-Frames movieFrames()
+// Nine frames with the smooth areas, edges and grain of video, each its own,
+// as JPEG grabs.
+QList<QByteArray> generatedFrames()
 {
-    if (!framesDirectory.isEmpty())
-        return grabbedFrames();
     std::mt19937 random(2024);
-    Frames frames;
+    QList<QByteArray> grabs;
     for (int k = 0; k < 9; ++k) {
         QImage frame(1280, 720, QImage::Format_RGB32);
         for (int y = 0; y < frame.height(); ++y) {
@@ -83,9 +80,17 @@ Frames movieFrames()
                                 40 + int(random() % 200));
         }
         painter.end();
-        frames.pictures.append(QPixmap::fromImage(frame));
-        frames.size = frame.size();
+        grabs.append(encodedImage(frame, "JPG"));
     }
+    return grabs;
+}
+
+// The nine grabs filed as the tool files them, each cell prepared.
+Frames movieFrames()
+{
+    Frames frames;
+    for (const QByteArray &grab : framesDirectory.isEmpty() ? generatedFrames() : grabbedFrames())
+        addGrab(frames, grab);
     return frames;
 }
 

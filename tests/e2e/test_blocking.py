@@ -1,7 +1,8 @@
 """Movies whose reading blocks: a FIFO nobody writes to, and one whose
-writer comes only after the programs have long finished. The run must end
-within the programs' time limits, stay open to a cancel, and not count the
-tool's own reading against a program's time."""
+writer comes only after the programs have long finished. A run whose
+programs block on the movie ends at their time limits; a run waiting for the
+identifier alone stays open to a cancel, and uses an identifier that comes
+late."""
 
 import hashlib
 import os
@@ -75,7 +76,9 @@ class Blocking(EndToEnd):
         self.assertEqual(self.standin.requests, [])
         self.assertEqual(self.opened_urls(), [])
 
-    def test_identifierReadSlowerThanTimeLimits_programsNotFailedRunCompletes(self):
+    def test_identifierLaterThanTheTimeLimits_awaitedAndUsed(self):
+        # The programs never open the movie and are long done when its bytes
+        # come, 35 s on: the run waits for them and publishes their MD5.
         fifo = self.make_fifo()
         self.use_tools_that_never_open_the_movie()
         content = b"movie bytes that arrive late"

@@ -126,9 +126,10 @@ void RandomTest::nextRandom_eachThreadHasItsOwnSequence()
 
 void RandomTest::random_drawsFromTheSequence()
 {
-    // A pool of 14 candidates, drawn the way the screenshots are, with
-    // Random(0, pool size): the upper bound is exclusive, so the draws are the
-    // indexes 0 to 13, every one of them, the last one too, and never 14.
+    // Random(0, 14), as for a pool of 14 candidates: the upper bound is
+    // exclusive, so the draws are the indexes 0 to 13, every one of them, the
+    // last one too, and never 14. That the screenshot draw passes the pool's
+    // size as that bound is checked with the uploads, in tst_uploader.
     seedRandom(99);
     unsigned int reference = 99;
     QSet<int> seen;

@@ -322,6 +322,16 @@ void UploaderTest::uploadScreenshots_labelsCountUploadsOneToThree()
         candidate.fill(colour);
         pool.append(encodedImage(candidate, "JPG"));
     }
+    // Seed 1 draws the candidates 0, 1, 0, 2. The second 0 is skipped, so
+    // names and labels that counted draws instead of uploads would end with
+    // scr3.jpg and "Wysylanie zrzutu 4/3...".
+    unsigned int reference = 1;
+    QList<int> draws;
+    for (int k = 0; k < 4; ++k)
+        draws.append(randomBetween(rand_r(&reference), 0, int(pool.size())));
+    QCOMPARE(draws, (QList<int>{0, 1, 0, 2}));
+    seedRandom(1);
+
     QStringList urls;
     QCOMPARE(uploadScreenshots(pool, uploader, dialog, urls), std::nullopt);
     // The look at the dialog still queued behind the last report.
