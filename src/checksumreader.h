@@ -13,8 +13,8 @@ class QProgressDialog;
 // from the moment the pass begins, so that a slow disk holds up neither the
 // outside programs nor the dialog. A file whose opening never returns (a
 // FIFO nobody writes to) cannot keep the tool from exiting, as the thread is
-// detached. The programs' time limits end a run whose programs open such a
-// file too; when they never open it, the pass waits for the identifier, the
+// detached. When the programs open such a file too, their time limits end
+// the run; when they never open it, the pass waits for the identifier, the
 // dialog live, until the user cancels.
 class ChecksumReader final
 {

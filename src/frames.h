@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QSize>
 
+// One grab for each cell of the 3 x 3 sheet.
 inline constexpr int grabCount = 9;
 
 // A frame made ready for a cell of cellSize: scaled to it, with its drop
