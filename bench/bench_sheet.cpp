@@ -12,8 +12,8 @@
 // (as ffmpeg grabs them) instead of the built-in frames; how long the PNG
 // encoding takes depends much on what the frames show.
 
-#include "imagebytes.h"
 #include "grab.h"
+#include "imagebytes.h"
 #include "shadow.h"
 #include "shadowreference.h"
 #include "sheet.h"

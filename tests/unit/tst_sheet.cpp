@@ -1,7 +1,7 @@
 // The thumbnail sheet: cell arithmetic, and the drawn sheet read pixel by pixel.
 
-#include "imagebytes.h"
 #include "grab.h"
+#include "imagebytes.h"
 #include "sheet.h"
 #include "shadowreference.h"
 

@@ -2,8 +2,8 @@
 // does to the shared progress dialog, the range and label an upload leaves on
 // it, the cancel, and the class's meta-object.
 
-#include "imagebytes.h"
 #include "hosts.h"
+#include "imagebytes.h"
 #include "imguploader.h"
 #include "random.h"
 #include "screenshots.h"
