@@ -24,5 +24,9 @@ struct Frames {
     QList<QByteArray> grabbed;  // each grab's output as ffmpeg delivered it
     QList<QPixmap> pictures;    // the same decoded; null where nothing decoded
     QSize size{-1, -1};         // size of the last grab that decoded, (-1, -1) when none did
-    QList<PreparedCell> cells;  // each picture made ready for the cell size its grab implied
+    // Each picture made ready for the cell size known at its grab, except
+    // where that cell has more pixels than one of 333 x 1024 (the tall cells
+    // of very thin frames): that one is left unprepared, for the drawing to
+    // make.
+    QList<PreparedCell> cells;
 };

@@ -11,7 +11,12 @@ QString fromHere(const QString &path)
 
 QString pathForMediainfo(const QString &path)
 {
-    return path.startsWith(u'-') ? fromHere(path) : path;
+    // Leaves every name without "://" as it is: there each colon is
+    // followed by one slash at most.
+    static const QRegularExpression slashesAfterColon(QStringLiteral(":/+"));
+    QString spelt = path;
+    spelt.replace(slashesAfterColon, QStringLiteral(":/"));
+    return spelt.startsWith(u'-') ? fromHere(spelt) : spelt;
 }
 
 QString pathForFfmpeg(const QString &path)

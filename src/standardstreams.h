@@ -5,5 +5,6 @@
 // closed; /dev/null then takes its place, so that no later descriptor (the
 // X server's connection, say) lands on it and receives the tool's lines.
 // And a standard error whose reader has gone only loses those lines instead
-// of ending the tool with SIGPIPE halfway through a run.
+// of ending the tool with SIGPIPE halfway through a run, while every program
+// the tool or Qt starts still gets SIGPIPE at its default.
 void readyStandardStreams();

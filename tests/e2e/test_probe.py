@@ -208,27 +208,42 @@ class Probe(EndToEnd):
                 self.assertEqual(self.decoded_cells(sheet), 9)
         self.assertEqual(self.opened_urls(), [release_page(movie_id)])
 
-    def test_nameStartingWithColon_processedAsTheFileOfThatName(self):
-        # Qt alone would look ":first.mp4" up among its own resources.
-        movie = self.work / ":first.mp4"
+    def assert_movie_processed(self, name, for_mediainfo, for_ffmpeg, base_name):
+        """A run with the real programs on `name`, a copy of a generated movie
+        in the working directory: mediainfo is given `for_mediainfo` and its
+        text on that spelling is posted, ffmpeg is given `for_ffmpeg` for the
+        probe and nine decoded grabs, and the form and the page have the
+        movie's name and identifier."""
+        movie = self.work / name
         shutil.copyfile(make_movie(150), movie)
         self.recording_tool("mediainfo", MEDIAINFO)
         self.recording_tool("ffmpeg", FFMPEG)
         movie_id = movie_identifier(movie)
 
-        run = self.run_thumbsheet(":first.mp4")
+        run = self.run_thumbsheet(name)
 
         self.assertEqual(run.returncode, 0)
         self.assertEqual(run.stderr, final_url_line(movie_id))
-        self.assertEqual(self.calls("mediainfo"), [[":first.mp4"]])
-        self.assertEqual([call[call.index("-i") + 1] for call in self.calls("ffmpeg")], ["./:first.mp4"] * 10)
+        self.assertEqual(self.calls("mediainfo"), [[for_mediainfo]])
+        self.assertEqual([call[call.index("-i") + 1] for call in self.calls("ffmpeg")], [for_ffmpeg] * 10)
         form = self.posted_form()
-        self.assertEqual(form["mi"], self.mediainfo_text(":first.mp4"))
-        self.assertRegex(form["mi"], r"(?m)^Complete name\s*: :first\.mp4$")
-        self.assertEqual(form["fn"], ":first")
+        self.assertEqual(form["mi"], self.mediainfo_text(for_mediainfo))
+        self.assertRegex(form["mi"], rf"(?m)^Complete name\s*: {re.escape(for_mediainfo)}$")
+        self.assertRegex(form["mi"], r"(?m)^Format\s*: MPEG-4$")
+        self.assertEqual(form["fn"], base_name)
         self.assertEqual(form["id"], movie_id)
         self.assertEqual(self.decoded_cells(uploaded_file(self.standin.uploads()[0])[2]), 9)
         self.assertEqual(self.opened_urls(), [release_page(movie_id)])
+
+    def test_nameStartingWithColon_processedAsTheFileOfThatName(self):
+        # Qt alone would look ":first.mp4" up among its own resources.
+        self.assert_movie_processed(":first.mp4", ":first.mp4", "./:first.mp4", ":first")
+
+    def test_nameWithColonAndTwoSlashes_mediainfoDescribesThatFile(self):
+        # mediainfo would look "a://b.mp4" up as an address of protocol "a";
+        # "a:/b.mp4" is the same file to it.
+        (self.work / "a:").mkdir()
+        self.assert_movie_processed("a://b.mp4", "a:/b.mp4", "./a://b.mp4", "b")
 
     def test_blanksQuotesAndDashes_reachEachProgramAsOneArgument(self):
         (self.work / "sub dir").mkdir()

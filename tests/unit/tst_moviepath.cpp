@@ -35,6 +35,7 @@ void MoviePathTest::spellings_prefixOnlyNamesTheReaderWouldMisread_data()
     asGiven("empty", "");
     asGiven("subfile without a colon", "subfile,x.mp4");
     asGiven("colon after a slash", "dir/a:b");
+    asGiven("double slash without a colon", "dir//a.mp4");
     asGiven("underscore ends the run before the colon", "a_b:x.mp4");
     asGiven("blank ends the run before the colon", "a b:x.mp4");
     asGiven("non-ASCII letter ends the run before the colon", QStringLiteral("é:x.mp4"));
@@ -63,6 +64,17 @@ void MoviePathTest::spellings_prefixOnlyNamesTheReaderWouldMisread_data()
     QTest::newRow("colon first") << ":first.mp4" << ":first.mp4" << "./:first.mp4" << "./:first.mp4";
     QTest::newRow("colon and slash first") << ":/a.mp4" << ":/a.mp4" << "./:/a.mp4" << "./:/a.mp4";
     QTest::newRow("dash then colon") << "-:x.mp4" << "./-:x.mp4" << "./-:x.mp4" << "-:x.mp4";
+
+    // Addresses to mediainfo: the slashes after each colon folded into one.
+    QTest::newRow("folder ending in a colon") << "a://b.mp4" << "a:/b.mp4" << "./a://b.mp4" << "a://b.mp4";
+    QTest::newRow("web address") << "http://x.mp4" << "http:/x.mp4" << "./http://x.mp4" << "http://x.mp4";
+    QTest::newRow("absolute, three slashes") << "/movies/a:///b.mp4" << "/movies/a:/b.mp4"
+                                             << "/movies/a:///b.mp4" << "/movies/a:///b.mp4";
+    QTest::newRow("already dotted address") << "./a://b.mp4" << "./a:/b.mp4" << "./a://b.mp4" << "./a://b.mp4";
+    QTest::newRow("two colons, other slashes kept") << "a://b//c:///d.mp4" << "a:/b//c:/d.mp4"
+                                                    << "./a://b//c:///d.mp4" << "a://b//c:///d.mp4";
+    QTest::newRow("dash and address") << "-a://b.mp4" << "./-a:/b.mp4" << "./-a://b.mp4" << "-a://b.mp4";
+    QTest::newRow("colon and two slashes first") << "://x.mp4" << ":/x.mp4" << "./://x.mp4" << "./://x.mp4";
 }
 
 void MoviePathTest::spellings_prefixOnlyNamesTheReaderWouldMisread()
