@@ -1,9 +1,9 @@
 #include "standardstreams.h"
 
 #include <cerrno>
-#include <csignal>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -22,12 +22,11 @@ void readyStandardStreams()
         }
     }
 
-    // Caught rather than ignored: the write then fails with EPIPE all the
-    // same, but a caught signal goes back to its default in every program
-    // started from here, while an ignored one would stay ignored there.
-    // Not every child goes through QProcess, which resets it: Qt starts
-    // dbus-launch itself when there is no session bus, and that leaves a
-    // bus daemon running after the tool.
+    // Caught, not ignored: either way a write to a pipe without reader just
+    // fails with EPIPE, but only a caught signal goes back to its default in
+    // the programs started from here. QProcess resets it in its own children,
+    // but not every child is one of them: without a session bus Qt runs
+    // dbus-launch itself, and the bus daemon left behind outlives the tool.
     struct sigaction action = {};
     action.sa_handler = onBrokenPipe;
     sigemptyset(&action.sa_mask);
